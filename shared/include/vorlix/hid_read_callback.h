@@ -1,0 +1,37 @@
+// The device reader's interface to the program: what a reader delivers, and which answer each
+// queued command expects.
+//
+// Threading: every operation of IHidReadCallback runs on the reader's own thread. The program
+// runs two readers (one per instrument model), so one callback object may be called from two
+// reader threads at the same time; the callee serialises whatever it shares with its own window
+// thread. Ownership: the reader never owns the callback, and the callback must outlive every
+// reader it was given to. A text or record passed to a callback belongs to the reader and is
+// valid only during the call; the callee may change the record (the program writes the stored
+// record's ID into it). The virtual slot order is part of the binary interface.
+#pragma once
+
+#include "vorlix/records.h"
+
+// The kind of answer that a queued command expects. The answer frame does not name its kind:
+// answers are matched to commands only by queue order.
+enum class ReadType : int {
+  DeviceInfo = 0,   // command 0x03: a 24-byte text
+  DeviceName = 1,   // command 0x01: a counted text, the instrument's name
+  RecordCount = 2,  // command 0x10: the number of stored results
+  Value11 = 3,      // command 0x11: a 16-bit value (models 1 and 4 only)
+  Value12 = 4,      // command 0x12: a 16-bit value (models 1 and 4 only)
+  RecordData = 5,   // command 0x13: one stored result
+};
+
+class IHidReadCallback {
+ public:
+  virtual ~IHidReadCallback() = default;
+  // Once per decoded result.
+  virtual void OnRecord(TestRecord* record) = 0;
+  // After the device information answer (a text of at most 24 bytes).
+  virtual void OnDeviceInfo(const char* text) {}
+  // After the device name answer.
+  virtual void OnDeviceName(const char* text) {}
+  // When every announced result has been delivered. Not called when the exchange stalls.
+  virtual void OnFinished() {}
+};
