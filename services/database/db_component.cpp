@@ -1,0 +1,364 @@
+// The database connection component on SQLCipher.
+//
+// Organisation:
+// - Handle: one open, keyed sqlite3 database, remembered with the path, key and file identity it
+//   was opened with.
+// - Pool: the free connections and the idle handles of the process, behind one mutex. Keyed
+//   opens cost tens of milliseconds of key derivation, so handles are kept open after use and
+//   handed to the next OpenFile of the same file and key. A handle is reused only while the path
+//   still names the same file (device and inode), so a deleted or replaced file is reopened.
+// - Connection, Query: the DbConnection and DbQuery objects handed to callers.
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "db_component.h"
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 30000;   // writers queue behind each other this long at most
+constexpr size_t kMaxIdlePerFile = 8;   // idle handles kept per file and key
+constexpr size_t kMaxConnections = 64;  // connections handed out at once
+
+[[noreturn]] void Throw(sqlite3* db, int code) {
+  throw CppSQLite3Exception(code, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+}
+
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+bool IdentityOf(const std::string& path, FileId* id) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  id->dev = st.st_dev;
+  id->ino = st.st_ino;
+  return true;
+}
+
+struct Handle {
+  sqlite3* db = nullptr;
+  std::string path;
+  std::string key;
+  FileId id;
+
+  ~Handle() {
+    if (db != nullptr) sqlite3_close_v2(db);
+  }
+};
+
+// Opens and keys a database file; throws on any failure, including a wrong key.
+std::unique_ptr<Handle> OpenHandle(const std::string& path, const std::string& key) {
+  auto handle = std::make_unique<Handle>();
+  handle->path = path;
+  handle->key = key;
+  int rc = sqlite3_open_v2(path.c_str(), &handle->db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) Throw(handle->db, rc);
+  sqlite3_extended_result_codes(handle->db, 0);
+  if (!key.empty()) {
+    rc = sqlite3_key(handle->db, key.data(), static_cast<int>(key.size()));
+    if (rc != SQLITE_OK) Throw(handle->db, rc);
+  }
+  sqlite3_busy_timeout(handle->db, kBusyTimeoutMs);
+  // Reading the schema proves the key; a wrong key fails here with "file is not a database".
+  rc = sqlite3_exec(handle->db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) Throw(handle->db, rc);
+  if (!sqlite3_db_readonly(handle->db, "main")) {
+    // WAL: readers never block the writer and a kill never leaves a torn database;
+    // synchronous=FULL: a commit is on disk when it returns.
+    sqlite3_exec(handle->db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+  }
+  rc = sqlite3_exec(handle->db, "PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) Throw(handle->db, rc);
+  IdentityOf(path, &handle->id);
+  return handle;
+}
+
+class Query final : public DbQuery {
+ public:
+  Query(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  ~Query() { sqlite3_finalize(stmt_); }
+
+  int ColumnCount() override { return sqlite3_column_count(stmt_); }
+
+  const char* ColumnText(const char* name) override { return FieldText(Index(name)); }
+
+  int ColumnInt(const char* name, int defaultValue) override {
+    int index = Index(name);
+    if (sqlite3_column_type(stmt_, index) == SQLITE_NULL) return defaultValue;
+    return sqlite3_column_int(stmt_, index);
+  }
+
+  double ColumnDouble(const char* name, double defaultValue) override {
+    int index = Index(name);
+    if (sqlite3_column_type(stmt_, index) == SQLITE_NULL) return defaultValue;
+    return sqlite3_column_double(stmt_, index);
+  }
+
+  bool ColumnIsNull(const char* name) override {
+    return sqlite3_column_type(stmt_, Index(name)) == SQLITE_NULL;
+  }
+
+  const char* ColumnName(int index) override {
+    CheckIndex(index);
+    const char* name = sqlite3_column_name(stmt_, index);
+    return name != nullptr ? name : "";
+  }
+
+  int ColumnIndex(const char* name) override {
+    if (name == nullptr) return -1;
+    const int count = sqlite3_column_count(stmt_);
+    for (int i = 0; i < count; ++i) {
+      const char* column = sqlite3_column_name(stmt_, i);
+      if (column != nullptr && sqlite3_stricmp(column, name) == 0) return i;
+    }
+    return -1;
+  }
+
+  const char* FieldText(int index) override {
+    CheckIndex(index);
+    if (atEnd_) throw CppSQLite3Exception(SQLITE_MISUSE, "no current row");
+    const unsigned char* text = sqlite3_column_text(stmt_, index);
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+  }
+
+  bool AtEnd() override { return atEnd_; }
+
+  void Advance() override {
+    if (atEnd_) return;
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_DONE) {
+      atEnd_ = true;
+    } else if (rc != SQLITE_ROW) {
+      atEnd_ = true;
+      Throw(db_, rc);
+    }
+  }
+
+ private:
+  int Index(const char* name) {
+    int index = ColumnIndex(name);
+    if (index < 0) {
+      throw CppSQLite3Exception(SQLITE_ERROR,
+                                (std::string("invalid field name requested: ") +
+                                 (name != nullptr ? name : "")).c_str());
+    }
+    return index;
+  }
+
+  void CheckIndex(int index) {
+    if (index < 0 || index >= sqlite3_column_count(stmt_)) {
+      throw CppSQLite3Exception(SQLITE_RANGE, "invalid field index requested");
+    }
+  }
+
+  sqlite3* db_;
+  sqlite3_stmt* stmt_;
+  bool atEnd_ = false;
+};
+
+class Connection;
+
+class Pool {
+ public:
+  ~Pool() {
+    for (Connection* c : all_) Destroy(c);
+  }
+
+  Connection* Take();
+  void Give(Connection* connection);
+
+  // An idle handle for path and key whose file is still the one it opened, or nullptr.
+  std::unique_ptr<Handle> TakeIdle(const std::string& path, const std::string& key) {
+    FileId now;
+    const bool exists = IdentityOf(path, &now);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t i = idle_.size(); i-- > 0;) {
+      Handle& h = *idle_[i];
+      if (h.path != path) continue;
+      if (!exists || !(h.id == now)) {
+        idle_.erase(idle_.begin() + static_cast<long>(i));  // file gone or replaced: close it
+        continue;
+      }
+      if (h.key != key) continue;
+      std::unique_ptr<Handle> found = std::move(idle_[i]);
+      idle_.erase(idle_.begin() + static_cast<long>(i));
+      return found;
+    }
+    return nullptr;
+  }
+
+  void ReturnIdle(std::unique_ptr<Handle> handle) {
+    if (!handle) return;
+    // A transaction left open by a failed operation must not leak into the next one.
+    if (!sqlite3_get_autocommit(handle->db)) {
+      sqlite3_exec(handle->db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t same = 0;
+    for (const auto& h : idle_) {
+      if (h->path == handle->path && h->key == handle->key) ++same;
+    }
+    if (same < kMaxIdlePerFile) idle_.push_back(std::move(handle));
+  }
+
+ private:
+  static void Destroy(Connection* c);
+
+  std::mutex mutex_;
+  std::vector<Connection*> free_;
+  std::vector<Connection*> all_;
+  std::vector<std::unique_ptr<Handle>> idle_;
+};
+
+Pool& ThePool() {
+  static Pool pool;
+  return pool;
+}
+
+class Connection final : public DbConnection {
+ public:
+  void Close() override { ThePool().ReturnIdle(std::move(handle_)); }
+
+  bool IsOpen() override { return handle_ != nullptr; }
+
+  void SetBusyTimeout(int milliseconds) override {
+    if (handle_) sqlite3_busy_timeout(handle_->db, milliseconds);
+  }
+
+  void OpenFile(const char* path, const char* key) override {
+    const std::string p = path != nullptr ? path : "";
+    const std::string k = key != nullptr ? key : "";
+    if (handle_ && handle_->path == p && handle_->key == k) {
+      FileId now;
+      if (IdentityOf(p, &now) && now == handle_->id) return;
+    }
+    Close();
+    handle_ = ThePool().TakeIdle(p, k);
+    if (!handle_) handle_ = OpenHandle(p, k);
+  }
+
+  bool TableExists(const char* table) override {
+    sqlite3* db = Db();
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?;",
+                                -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) Throw(db, rc);
+    sqlite3_bind_text(stmt, 1, table != nullptr ? table : "", -1, SQLITE_TRANSIENT);
+    rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) Throw(db, rc);
+    return rc == SQLITE_ROW;
+  }
+
+  int ScalarInt(const char* sql) override {
+    DbQuery* query = RunQuery(sql);
+    if (query == nullptr) throw CppSQLite3Exception(SQLITE_ERROR, "query returned no rows");
+    int value = 0;
+    try {
+      value = query->ColumnCount() > 0 ? atoi(query->FieldText(0)) : 0;
+    } catch (...) {
+      FreeQuery(query);
+      throw;
+    }
+    FreeQuery(query);
+    return value;
+  }
+
+  int RunStatement(const char* sql) override {
+    sqlite3* db = Db();
+    char* message = nullptr;
+    int rc = sqlite3_exec(db, sql != nullptr ? sql : "", nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+      CppSQLite3Exception error(rc, message != nullptr ? message : sqlite3_errmsg(db));
+      sqlite3_free(message);
+      throw error;
+    }
+    return sqlite3_changes(db);
+  }
+
+  DbQuery* RunQuery(const char* sql) override {
+    sqlite3* db = Db();
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql != nullptr ? sql : "", -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) Throw(db, rc);
+    if (stmt == nullptr) throw CppSQLite3Exception(SQLITE_MISUSE, "empty statement");
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) {
+      sqlite3_finalize(stmt);
+      return nullptr;
+    }
+    if (rc != SQLITE_ROW) {
+      sqlite3_finalize(stmt);
+      Throw(db, rc);
+    }
+    return new Query(db, stmt);
+  }
+
+  int LastInsertId() override { return static_cast<int>(sqlite3_last_insert_rowid(Db())); }
+
+  int ChangedRows() override { return sqlite3_changes(Db()); }
+
+  void BeginTransaction() override { RunStatement("BEGIN IMMEDIATE;"); }
+  void Commit() override { RunStatement("COMMIT;"); }
+  void Rollback() override {
+    if (handle_ && !sqlite3_get_autocommit(handle_->db)) {
+      sqlite3_exec(handle_->db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    }
+  }
+
+  void FreeQuery(DbQuery* query) override { delete static_cast<Query*>(query); }
+
+ private:
+  sqlite3* Db() {
+    if (!handle_) throw CppSQLite3Exception(SQLITE_MISUSE, "database not open");
+    return handle_->db;
+  }
+
+  std::unique_ptr<Handle> handle_;
+};
+
+Connection* Pool::Take() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!free_.empty()) {
+    Connection* c = free_.back();
+    free_.pop_back();
+    return c;
+  }
+  if (all_.size() >= kMaxConnections) return nullptr;
+  auto* c = new Connection();
+  all_.push_back(c);
+  return c;
+}
+
+void Pool::Give(Connection* connection) {
+  connection->Close();
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (Connection* c : free_) {
+    if (c == connection) return;  // put back twice: keep one entry
+  }
+  for (Connection* c : all_) {
+    if (c == connection) {
+      free_.push_back(connection);
+      return;
+    }
+  }
+}
+
+void Pool::Destroy(Connection* c) { delete c; }
+
+}  // namespace
+
+VORLIX_EXPORT DbConnection* GetFreeConnect() { return ThePool().Take(); }
+
+VORLIX_EXPORT void PutbackConnect(DbConnection* connection) {
+  if (connection != nullptr) ThePool().Give(static_cast<Connection*>(connection));
+}
