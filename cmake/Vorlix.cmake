@@ -12,6 +12,8 @@ find_package(Threads REQUIRED)
 # Libraries several folders use, visible everywhere.
 pkg_check_modules(SQLCIPHER REQUIRED IMPORTED_TARGET GLOBAL sqlcipher)
 pkg_check_modules(SPDLOG REQUIRED IMPORTED_TARGET GLOBAL spdlog)
+# SQLCipher declares sqlite3_key() only for codec builds.
+set_property(TARGET PkgConfig::SQLCIPHER APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS SQLITE_HAS_CODEC)
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
@@ -62,7 +64,7 @@ function(vorlix_add_test name)
     set(ARG_TIMEOUT 600)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "VORLIX_DIST=${VORLIX_DIST};QT_QPA_PLATFORM=offscreen")
+    ENVIRONMENT "VORLIX_DIST=${VORLIX_DIST};VORLIX_TESTHOOKS=${CMAKE_BINARY_DIR}/testhooks;QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # vorlix_ship(<destination relative to the program folder> <source file>)

@@ -49,6 +49,39 @@ void RemoveLibrary(const std::string& name) {
   fs::remove(fs::path(ScratchFolder()) / "bin" / ("lib" + name + ".so"), ec);
 }
 
+bool UseTestDatabase() {
+  const char* hooks = getenv("VORLIX_TESTHOOKS");
+  if (hooks == nullptr) return false;
+  std::error_code ec;
+  fs::path link = fs::path(ScratchFolder()) / "bin" / "libDatabase.so";
+  fs::remove(link, ec);
+  fs::create_symlink(fs::path(hooks) / "libDatabase.so", link, ec);
+  return !ec;
+}
+
+namespace {
+void* TestDatabase() {
+  static void* handle = LoadLibraryByName("Database");
+  return handle;
+}
+}  // namespace
+
+std::string TakeStatements() {
+  using Take = int (*)(char*, int);
+  auto take = reinterpret_cast<Take>(LookupSymbol(TestDatabase(), "TestTakeStatements"));
+  if (take == nullptr) return std::string();
+  std::string text(static_cast<size_t>(take(nullptr, 0)) + 1, '\0');
+  int n = take(text.data(), static_cast<int>(text.size()));
+  text.resize(strnlen(text.data(), static_cast<size_t>(n)));
+  return text;
+}
+
+void FailStatementsWith(const std::string& text) {
+  using Fail = void (*)(const char*);
+  auto fail = reinterpret_cast<Fail>(LookupSymbol(TestDatabase(), "TestFailStatementsWith"));
+  if (fail != nullptr) fail(text.c_str());
+}
+
 int RunCommand(const std::string& command) {
   int status = std::system(command.c_str());
   if (status == -1) return -1;

@@ -22,6 +22,16 @@ bool CopyFromDist(const std::string& relativePath);
 // Removes a library's link from the scratch bin/ folder ("log" removes bin/liblog.so).
 void RemoveLibrary(const std::string& name);
 
+// Puts the database component's test build (statement record, injected failures) into the
+// scratch bin/ in place of the product. Must run before anything loads the component.
+bool UseTestDatabase();
+
+// The test build's hooks; null unless UseTestDatabase() ran and the component is loaded.
+// Statements run since the last call, one per line.
+std::string TakeStatements();
+// Statements containing `text` fail from now on; "" ends that.
+void FailStatementsWith(const std::string& text);
+
 // Runs a shell command, returns its exit status.
 int RunCommand(const std::string& command);
 

@@ -27,9 +27,9 @@ void LoadStandName(StandListCallBack* callback) {
   try {
     db = OpenStand(binding);
     if (db == nullptr) return;
+    // An empty catalogue still ends its list with the closing call.
     query = db->RunQuery("select * from stand ");
-    if (query == nullptr) return;
-    while (!query->AtEnd()) {
+    while (query != nullptr && !query->AtEnd()) {
       StandEntry entry;
       memset(&entry, 0, sizeof(entry));
       entry.ID = query->ColumnInt("ID", 0);

@@ -24,6 +24,24 @@ constexpr int kBusyTimeoutMs = 30000;   // writers queue behind each other this 
 constexpr size_t kMaxIdlePerFile = 8;   // idle handles kept per file and key
 constexpr size_t kMaxConnections = 64;  // connections handed out at once
 
+#ifdef VORLIX_DB_TEST_HOOKS
+// Test build of the component: records every statement and fails those containing a chosen
+// text, so tests can see the exact statements and reach every failure path.
+std::mutex hookMutex;
+std::vector<std::string> recorded;
+std::string failOn;
+
+void Hook(const char* sql) {
+  std::lock_guard<std::mutex> lock(hookMutex);
+  recorded.emplace_back(sql != nullptr ? sql : "");
+  if (!failOn.empty() && sql != nullptr && strstr(sql, failOn.c_str()) != nullptr) {
+    throw CppSQLite3Exception(1, "injected failure");
+  }
+}
+#else
+inline void Hook(const char*) {}
+#endif
+
 [[noreturn]] void Throw(sqlite3* db, int code) {
   throw CppSQLite3Exception(code, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code));
 }
@@ -275,6 +293,7 @@ class Connection final : public DbConnection {
 
   int RunStatement(const char* sql) override {
     sqlite3* db = Db();
+    Hook(sql);
     char* message = nullptr;
     int rc = sqlite3_exec(db, sql != nullptr ? sql : "", nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
@@ -287,6 +306,7 @@ class Connection final : public DbConnection {
 
   DbQuery* RunQuery(const char* sql) override {
     sqlite3* db = Db();
+    Hook(sql);
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db, sql != nullptr ? sql : "", -1, &stmt, nullptr);
     if (rc != SQLITE_OK) Throw(db, rc);
@@ -362,3 +382,24 @@ VORLIX_EXPORT DbConnection* GetFreeConnect() { return ThePool().Take(); }
 VORLIX_EXPORT void PutbackConnect(DbConnection* connection) {
   if (connection != nullptr) ThePool().Give(static_cast<Connection*>(connection));
 }
+
+#ifdef VORLIX_DB_TEST_HOOKS
+// Copies the statements run since the last call, separated by '\n', into out; returns the
+// bytes needed. Clears the record once copied.
+VORLIX_EXPORT int TestTakeStatements(char* out, int size) {
+  std::lock_guard<std::mutex> lock(hookMutex);
+  std::string all;
+  for (const std::string& s : recorded) all += s + "\n";
+  if (out != nullptr && size > 0) {
+    snprintf(out, static_cast<size_t>(size), "%s", all.c_str());
+    recorded.clear();
+  }
+  return static_cast<int>(all.size()) + 1;
+}
+
+// Statements containing `text` fail from now on; an empty text ends that.
+VORLIX_EXPORT void TestFailStatementsWith(const char* text) {
+  std::lock_guard<std::mutex> lock(hookMutex);
+  failOn = text != nullptr ? text : "";
+}
+#endif

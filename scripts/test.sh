@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every dependency, builds Vorlix twice (normal, and with AddressSanitizer +
+# UndefinedBehaviorSanitizer) and runs every test in both builds.
+#
+#   scripts/test.sh            everything
+#   VORLIX_SKIP_DEPS=1 ...     skip the apt-get step (dependencies already installed)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+JOBS=${VORLIX_JOBS:-2}
+
+if [ -z "${VORLIX_SKIP_DEPS:-}" ]; then
+  scripts/install-deps.sh
+fi
+
+run_build() {
+  local dir=$1; shift
+  cmake -G Ninja -S "$ROOT" -B "$ROOT/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake --build "$ROOT/$dir" -j "$JOBS"
+  (cd "$ROOT/$dir" && ctest --output-on-failure -j "$JOBS")
+}
+
+echo "== normal build =="
+run_build build
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
+# Leak reports from the platform's own libraries (fontconfig, Qt plugins) are not ours.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+run_build build-asan -DVORLIX_SANITIZE=ON
+
+if [ -x scripts/test-extra.sh ]; then
+  scripts/test-extra.sh
+fi
