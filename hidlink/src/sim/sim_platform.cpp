@@ -1,0 +1,213 @@
+// Simulated HID devices that answer as the instrument does.
+//
+// A command sent with SetOutputReport or Write is answered at once into the connection's queue,
+// marked ready `delay` ms later; Read waits on a condition variable for the front answer to be
+// ready, so it returns the moment the answer is there. Faults: a bad checksum or no answer for
+// chosen command numbers, and an unplug from a chosen command on (every transfer then fails with
+// ENODEV).
+#include "sim/sim_platform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "sim/instrument.h"
+#include "sim/scenario.h"
+#include "vorlix/log_table.h"
+
+namespace hidlink {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool Contains(const std::vector<int>& list, int value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// One connection to a simulated instrument: the state that both pipe names of a node share.
+class Connection {
+ public:
+  explicit Connection(const sim::Instrument& instrument) : instrument_(instrument) {}
+
+  const sim::Instrument& instrument() const { return instrument_; }
+
+  // The instrument receives one command frame.
+  bool Take(const uint8_t* data, int length) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (cancelled_) {
+      errno = ECANCELED;
+      return false;
+    }
+    ++commands_;
+    if (instrument_.unplugAt > 0 && commands_ >= instrument_.unplugAt) {
+      unplugged_ = true;
+      answers_.clear();
+      changed_.notify_all();
+    }
+    if (unplugged_) {
+      errno = ENODEV;
+      return false;
+    }
+    if (data == nullptr || length < 9) {
+      errno = EINVAL;
+      return false;
+    }
+    if (Contains(instrument_.noAnswer, commands_)) return true;
+    std::vector<uint8_t> frame;
+    if (!sim::AnswerCommand(instrument_, data, length, &frame)) return true;  // ignored
+    if (Contains(instrument_.badChecksum, commands_)) frame.back() ^= 0x5a;
+    answers_.push_back({Clock::now() + std::chrono::milliseconds(instrument_.delayMs), std::move(frame)});
+    changed_.notify_all();
+    return true;
+  }
+
+  int Read(uint8_t* buffer, int length, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+      if (cancelled_) {
+        errno = ECANCELED;
+        return -1;
+      }
+      if (unplugged_) {
+        errno = ENODEV;
+        return -1;
+      }
+      Clock::time_point now = Clock::now();
+      if (!answers_.empty() && answers_.front().ready <= now) break;
+      if (now >= deadline) {
+        errno = ETIMEDOUT;
+        return 0;
+      }
+      Clock::time_point wake = deadline;
+      if (!answers_.empty()) wake = std::min(wake, answers_.front().ready);
+      changed_.wait_until(lock, wake);
+    }
+    std::vector<uint8_t> frame = std::move(answers_.front().frame);
+    answers_.pop_front();
+    int n = std::min(length, static_cast<int>(frame.size()));
+    std::copy(frame.begin(), frame.begin() + n, buffer);
+    return n;
+  }
+
+  void Cancel() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancelled_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  struct Answer {
+    Clock::time_point ready;
+    std::vector<uint8_t> frame;
+  };
+
+  const sim::Instrument instrument_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Answer> answers_;  // guarded by mutex_
+  int commands_ = 0;            // commands received on this connection
+  bool unplugged_ = false;
+  bool cancelled_ = false;
+};
+
+// One open pipe of a connection.
+class SimDevice : public PlatformDevice {
+ public:
+  explicit SimDevice(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}
+
+  bool GetAttributes(DeviceAttributes* out) override {
+    out->vendorId = instrument().vendorId;
+    out->productId = instrument().productId;
+    return true;
+  }
+
+  bool GetCaps(DeviceCaps* out) override {
+    out->inputLength = static_cast<uint16_t>(instrument().reportSize + 1);
+    out->outputLength = 9;  // an 8-byte output report after the report number
+    out->outputValueCaps = 1;
+    return true;
+  }
+
+  bool GetSerialNumber(std::string* out) override { return Text(instrument().serial, out); }
+  bool GetManufacturer(std::string* out) override { return Text(instrument().manufacturer, out); }
+  bool GetProduct(std::string* out) override { return Text(instrument().product, out); }
+
+  bool SetOutputReport(const uint8_t* data, int length) override {
+    return connection_->Take(data, length);
+  }
+  int Write(const uint8_t* data, int length, int timeoutMs) override {
+    return connection_->Take(data, length) ? length : -1;
+  }
+  int Read(uint8_t* buffer, int length, int timeoutMs) override {
+    return connection_->Read(buffer, length, timeoutMs);
+  }
+  void Cancel() override { connection_->Cancel(); }
+
+ private:
+  const sim::Instrument& instrument() const { return connection_->instrument(); }
+
+  static bool Text(const std::string& text, std::string* out) {
+    if (text.empty()) return false;
+    *out = text;
+    return true;
+  }
+
+  std::shared_ptr<Connection> connection_;
+};
+
+class SimPlatform : public Platform {
+ public:
+  explicit SimPlatform(const std::string& scenarioPath) {
+    std::string error;
+    valid_ = sim::LoadScenario(scenarioPath, &scenario_, &error);
+    if (!valid_) {
+      WriteLog(vorlix::LogError, "%s %s: %s", "HidSim::LoadScenario", scenarioPath.c_str(), error.c_str());
+      errno = ENOENT;
+      return;
+    }
+    for (size_t i = 0; i < scenario_.instruments.size(); ++i) {
+      const sim::Instrument& instrument = scenario_.instruments[i];
+      paths_.push_back(InterfacePath(instrument.vendorId, instrument.productId, "sim" + std::to_string(i)));
+    }
+  }
+
+  bool Valid() const override { return valid_; }
+  const std::vector<std::string>& Interfaces() const override { return paths_; }
+
+  std::unique_ptr<PlatformDevice> Open(const std::string& path) override {
+    std::string node = NodeOfPath(path);
+    if (node.size() > 3 && node.compare(0, 3, "sim") == 0) {
+      for (size_t i = 0; i < paths_.size(); ++i) {
+        if (node == "sim" + std::to_string(i)) {
+          std::shared_ptr<Connection>& connection = connections_[i];
+          if (connection == nullptr) connection = std::make_shared<Connection>(scenario_.instruments[i]);
+          return std::make_unique<SimDevice>(connection);
+        }
+      }
+    }
+    errno = ENOENT;
+    return nullptr;
+  }
+
+ private:
+  sim::Scenario scenario_;
+  bool valid_ = false;
+  // One connection per node for the life of this list, so both pipe names reach one instrument.
+  std::map<size_t, std::shared_ptr<Connection>> connections_;
+  std::vector<std::string> paths_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> MakeSimPlatform(const std::string& scenarioPath) {
+  return std::make_unique<SimPlatform>(scenarioPath);
+}
+
+}  // namespace hidlink
