@@ -32,6 +32,11 @@ std::string TakeStatements();
 // Statements containing `text` fail from now on; "" ends that.
 void FailStatementsWith(const std::string& text);
 
+// Runs body(argc, argv) inside a fresh scratch program folder: when this process is not yet
+// running from one, creates it, re-executes the program there and returns the child's exit
+// status; inside the folder, sets the locale from the environment and calls body.
+int RunInScratchFolder(int argc, char** argv, int (*body)(int, char**));
+
 // Runs a shell command, returns its exit status.
 int RunCommand(const std::string& command);
 
