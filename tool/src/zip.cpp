@@ -43,6 +43,24 @@ unsigned long long MaxUnzipBytes() {
 
 // --- packing ---
 
+// Whether a name is non-ASCII UTF-8, which the archive then marks as such (general purpose flag
+// bit 11) so other tools read the name as the file system has it.
+bool IsNonAsciiUtf8(const std::string& name) {
+  bool nonAscii = false;
+  for (size_t i = 0; i < name.size();) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (length == 0 || i + length > name.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) return false;
+    }
+    nonAscii = nonAscii || length > 1;
+    i += length;
+  }
+  return nonAscii;
+}
+
+
 class ZipWriter {
  public:
   ZipWriter(zipFile zip, dev_t archiveDev, ino_t archiveIno)
@@ -92,8 +110,11 @@ class ZipWriter {
     info.tmz_date.tm_mon = static_cast<uInt>(t.tm_mon);
     info.tmz_date.tm_year = static_cast<uInt>(t.tm_year + 1900);
     const int zip64 = static_cast<unsigned long long>(st.st_size) >= 0xFFFFFFFFULL ? 1 : 0;
-    bool ok = zipOpenNewFileInZip64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                    Z_DEFLATED, Z_DEFAULT_COMPRESSION, zip64) == ZIP_OK;
+    const uLong flags = IsNonAsciiUtf8(name) ? 0x800 : 0;
+    bool ok = zipOpenNewFileInZip4_64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                      Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS,
+                                      DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                      /*versionMadeBy=*/0, flags, zip64) == ZIP_OK;
     if (ok) {
       std::vector<char> buffer(kChunk);
       ssize_t n;
@@ -116,6 +137,21 @@ class ZipWriter {
 };
 
 // --- unpacking ---
+
+// Whether the file is a zip archive without entries: only an end-of-central-directory record
+// (minizip does not open such an archive).
+bool IsEmptyArchive(const char* path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  unsigned char record[22];
+  const ssize_t n = read(fd, record, sizeof(record));
+  unsigned char extra;
+  const bool more = read(fd, &extra, 1) > 0;
+  close(fd);
+  if (n != static_cast<ssize_t>(sizeof(record)) || more) return false;
+  static const unsigned char kEmpty[22] = {'P', 'K', 5, 6};
+  return memcmp(record, kEmpty, sizeof(kEmpty)) == 0;
+}
 
 // Splits an archive name into safe path components; false for a name that must not be written.
 bool SafeComponents(const std::string& name, std::vector<std::string>* parts) {
@@ -252,7 +288,7 @@ bool UnZipFilePath(const char* archivePath, const char* targetFolder) {
   const std::string target = FolderOrCurrent(targetFolder);
   if (CreateDirs(target.c_str()) == 0) return false;
   unzFile zip = unzOpen64(archivePath);
-  if (zip == nullptr) return false;
+  if (zip == nullptr) return IsEmptyArchive(archivePath);
   int root = open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   bool ok = root >= 0;
   unz_global_info64 global{};
