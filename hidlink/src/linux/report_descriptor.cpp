@@ -27,7 +27,7 @@ uint16_t ToLength(uint64_t bits) {
 
 bool ParseReportDescriptor(const uint8_t* d, size_t size, ReportLengths* out) {
   *out = ReportLengths();
-  if (d == nullptr) return false;
+  if (d == nullptr) return size == 0;
   GlobalState state;
   std::vector<GlobalState> stack;
   // Bits per report number and direction (0 input, 1 output, 2 feature).
