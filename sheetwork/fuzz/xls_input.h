@@ -1,0 +1,14 @@
+// One fuzz input for the xls reader: shared by the libFuzzer target and the regression test that
+// replays the inputs the fuzzer once found.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace xls::fuzz {
+
+// Loads the bytes as a workbook; when that succeeds, reads cells, inserts rows, saves and loads
+// the result again, which must succeed. Aborts on a broken invariant; returns normally otherwise.
+void ExerciseReader(const uint8_t* data, size_t size);
+
+}  // namespace xls::fuzz

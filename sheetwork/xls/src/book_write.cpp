@@ -1,0 +1,366 @@
+// Building the workbook stream: globals with recomputed sheet positions, string table and XF
+// checksum, then each sheet with a fresh INDEX, DIMENSIONS and cell table.
+#include <algorithm>
+#include <set>
+
+#include "book_data.h"
+
+namespace xls {
+
+using namespace biff;
+
+namespace {
+
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+struct StringMap {
+  std::vector<uint32_t> newIndex;  // old index -> index in the written table, kNone if unused
+  std::vector<uint32_t> order;     // written table -> old index
+  uint32_t total = 0;              // cell references
+};
+
+// Only the strings that cells still use are written, in their table order.
+StringMap MapStrings(const BookData& book) {
+  StringMap m;
+  m.newIndex.assign(book.sst.Count(), kNone);
+  for (const auto& sheet : book.sheets) {
+    if (!sheet->worksheet) continue;
+    for (const auto& row : sheet->rows) {
+      if (!row) continue;
+      for (const Cell& c : row->cells) {
+        if (c.kind != kCellString) continue;
+        ++m.total;
+        m.newIndex[c.u.sst] = 0;
+      }
+    }
+  }
+  for (uint32_t i = 0; i < m.newIndex.size(); ++i) {
+    if (m.newIndex[i] == kNone) continue;
+    m.newIndex[i] = uint32_t(m.order.size());
+    m.order.push_back(i);
+  }
+  return m;
+}
+
+bool RowUsed(const std::unique_ptr<Row>& r) { return r && (r->hasRecord || !r->cells.empty()); }
+
+class SheetWriter {
+ public:
+  SheetWriter(const BookData& book, const SheetData& sheet, const StringMap& strings, ByteWriter& w)
+      : book_(book), sheet_(sheet), strings_(strings), w_(w) {}
+
+  void Write() {
+    for (const Item& it : sheet_.items) {
+      switch (it.slot) {
+        case Slot::kIndex: WriteIndex(); break;
+        case Slot::kDimensions: WriteDimensions(); break;
+        case Slot::kColInfo: WriteColInfo(); break;
+        case Slot::kMerged: WriteMerged(); break;
+        case Slot::kCells: WriteCells(); break;
+        default:
+          if (it.rec.type == kDefColWidth && indexAt_ != kNone) {
+            w_.Patch32(indexAt_ + 4 + 12, uint32_t(w_.Size()));
+          }
+          w_.Record(it.rec.type, it.rec.data.data(), it.rec.data.size());
+          break;
+      }
+    }
+    // Positions in INDEX are absolute stream positions; w_ is the whole stream.
+  }
+
+ private:
+  void Blocks(std::vector<uint32_t>* firsts) const {
+    uint32_t last = kNone;
+    for (size_t r = 0; r < sheet_.rows.size(); ++r) {
+      if (!RowUsed(sheet_.rows[r])) continue;
+      if (r / 32 != last) {
+        last = uint32_t(r / 32);
+        firsts->push_back(last);
+      }
+    }
+  }
+
+  void WriteIndex() {
+    std::vector<uint32_t> blocks;
+    Blocks(&blocks);
+    uint32_t rwMic = 0, rwMac = 0;
+    for (size_t r = 0; r < sheet_.rows.size(); ++r) {
+      if (!RowUsed(sheet_.rows[r])) continue;
+      if (rwMac == 0) rwMic = uint32_t(r);
+      rwMac = uint32_t(r + 1);
+    }
+    indexAt_ = w_.Begin(kIndex);
+    w_.U32(0);
+    w_.U32(rwMic);
+    w_.U32(rwMac);
+    w_.U32(0);  // DEFCOLWIDTH position, patched when it is written
+    for (size_t i = 0; i < blocks.size(); ++i) w_.U32(0);  // DBCELL positions
+    w_.End(indexAt_);
+  }
+
+  void WriteDimensions() {
+    uint32_t rwMic = 0, rwMac = 0;
+    uint16_t colMic = 0xFFFF, colMac = 0;
+    for (size_t r = 0; r < sheet_.rows.size(); ++r) {
+      const auto& row = sheet_.rows[r];
+      if (!row || row->cells.empty()) continue;
+      if (rwMac == 0) rwMic = uint32_t(r);
+      rwMac = uint32_t(r + 1);
+      colMic = std::min<uint16_t>(colMic, row->cells.front().col);
+      colMac = std::max<uint16_t>(colMac, uint16_t(row->cells.back().col + 1));
+    }
+    if (rwMac == 0) colMic = 0;
+    size_t at = w_.Begin(kDimensions);
+    w_.U32(rwMic);
+    w_.U32(rwMac);
+    w_.U16(colMic);
+    w_.U16(colMac);
+    w_.U16(0);
+    w_.End(at);
+  }
+
+  void WriteColInfo() {
+    const auto& cols = sheet_.cols;
+    for (int c = 0; c < kMaxCols;) {
+      if (!cols[c].set) {
+        ++c;
+        continue;
+      }
+      int e = c;
+      while (e + 1 < kMaxCols && cols[e + 1].set && cols[e + 1].width == cols[c].width &&
+             cols[e + 1].xf == cols[c].xf && cols[e + 1].flags == cols[c].flags) {
+        ++e;
+      }
+      size_t at = w_.Begin(kColInfo);
+      w_.U16(c);
+      w_.U16(e);
+      w_.U16(cols[c].width);
+      w_.U16(cols[c].xf);
+      w_.U16(cols[c].flags);
+      w_.U16(0);
+      w_.End(at);
+      c = e + 1;
+    }
+  }
+
+  void WriteMerged() {
+    const auto& m = sheet_.merges;
+    for (size_t i = 0; i < m.size(); i += 1026) {
+      size_t n = std::min<size_t>(1026, m.size() - i);
+      size_t at = w_.Begin(kMergedCells);
+      w_.U16(uint32_t(n));
+      for (size_t k = i; k < i + n; ++k) {
+        w_.U16(m[k].rowFirst);
+        w_.U16(m[k].rowLast);
+        w_.U16(m[k].colFirst);
+        w_.U16(m[k].colLast);
+      }
+      w_.End(at);
+    }
+  }
+
+  void WriteRowRecord(uint32_t r, const Row& row) {
+    uint8_t rec[16];
+    if (row.hasRecord) {
+      std::memcpy(rec, row.record, 16);
+    } else {
+      std::memset(rec, 0, 16);
+      Put16(rec + 6, sheet_.defaultRowHeight & 0x7FFF);
+      Put32(rec + 12, 0x000F0100u);  // default format 15, reserved bit set
+    }
+    Put16(rec, r);
+    Put16(rec + 2, row.cells.empty() ? 0 : row.cells.front().col);
+    Put16(rec + 4, row.cells.empty() ? 0 : row.cells.back().col + 1);
+    w_.Record(kRow, rec, 16);
+  }
+
+  void WriteCell(uint32_t r, const std::vector<Cell>& cells, size_t* i) {
+    const Cell& c = cells[*i];
+    switch (c.kind) {
+      case kCellBlank: {
+        size_t e = *i;
+        while (e + 1 < cells.size() && cells[e + 1].kind == kCellBlank &&
+               cells[e + 1].col == cells[e].col + 1) {
+          ++e;
+        }
+        if (e == *i) {
+          size_t at = w_.Begin(kBlank);
+          w_.U16(r);
+          w_.U16(c.col);
+          w_.U16(c.xf);
+          w_.End(at);
+        } else {
+          size_t at = w_.Begin(kMulBlank);
+          w_.U16(r);
+          w_.U16(c.col);
+          for (size_t k = *i; k <= e; ++k) w_.U16(cells[k].xf);
+          w_.U16(cells[e].col);
+          w_.End(at);
+        }
+        *i = e;
+        break;
+      }
+      case kCellNumber: {
+        uint32_t rk;
+        if (DoubleToRk(c.u.num, &rk)) {
+          size_t at = w_.Begin(kRk);
+          w_.U16(r);
+          w_.U16(c.col);
+          w_.U16(c.xf);
+          w_.U32(rk);
+          w_.End(at);
+        } else {
+          size_t at = w_.Begin(kNumber);
+          w_.U16(r);
+          w_.U16(c.col);
+          w_.U16(c.xf);
+          w_.Double(c.u.num);
+          w_.End(at);
+        }
+        break;
+      }
+      case kCellString: {
+        size_t at = w_.Begin(kLabelSst);
+        w_.U16(r);
+        w_.U16(c.col);
+        w_.U16(c.xf);
+        w_.U32(strings_.newIndex[c.u.sst]);
+        w_.End(at);
+        break;
+      }
+      case kCellBoolErr: {
+        size_t at = w_.Begin(kBoolErr);
+        w_.U16(r);
+        w_.U16(c.col);
+        w_.U16(c.xf);
+        w_.U8(c.u.be.value);
+        w_.U8(c.u.be.isError);
+        w_.End(at);
+        break;
+      }
+      case kCellFormula: {
+        const Formula& f = sheet_.formulas[c.u.formula];
+        size_t at = w_.Size();
+        w_.Record(kFormula, f.body.data(), f.body.size());
+        uint8_t* p = w_.Bytes().data() + at + 4;
+        Put16(p, r);
+        Put16(p + 2, c.col);
+        Put16(p + 4, c.xf);
+        // The shared/array/table record follows the first formula that points at its anchor.
+        if (f.body.size() >= 27 && Get16(f.body.data() + 20) >= 5 &&
+            (f.body[22] == 0x01 || f.body[22] == 0x02)) {
+          auto key = std::make_pair(Get16(f.body.data() + 23), Get16(f.body.data() + 25));
+          auto it = sheet_.shared.find(key);
+          if (it != sheet_.shared.end() && emitted_.insert(key).second) {
+            for (const auto& rec : it->second) w_.Record(rec.type, rec.data.data(), rec.data.size());
+          }
+        }
+        for (const auto& rec : f.stringRecs) w_.Record(rec.type, rec.data.data(), rec.data.size());
+        break;
+      }
+    }
+  }
+
+  void WriteCells() {
+    std::vector<uint32_t> dbcells;
+    const auto& rows = sheet_.rows;
+    for (size_t start = 0; start < rows.size(); start += 32) {
+      size_t end = std::min(rows.size(), start + 32);
+      std::vector<uint32_t> used;
+      for (size_t r = start; r < end; ++r) {
+        if (RowUsed(rows[r])) used.push_back(uint32_t(r));
+      }
+      if (used.empty()) continue;
+      size_t firstRow = w_.Size();
+      for (uint32_t r : used) WriteRowRecord(r, *rows[r]);
+      std::vector<size_t> cellStarts;
+      for (uint32_t r : used) {
+        cellStarts.push_back(w_.Size());
+        const auto& cells = rows[r]->cells;
+        for (size_t i = 0; i < cells.size(); ++i) WriteCell(r, cells, &i);
+      }
+      size_t at = w_.Begin(kDbCell);
+      dbcells.push_back(uint32_t(at));
+      w_.U32(uint32_t(at - firstRow));
+      // Offsets to each row's first cell: the first from the second ROW record, the others from
+      // the previous row's first cell.
+      size_t prev = firstRow + 20;
+      for (size_t k = 0; k < cellStarts.size(); ++k) {
+        w_.U16(uint32_t(cellStarts[k] - prev));
+        prev = cellStarts[k];
+      }
+      w_.End(at);
+    }
+    if (indexAt_ != kNone) {
+      for (size_t i = 0; i < dbcells.size(); ++i) w_.Patch32(indexAt_ + 4 + 16 + 4 * i, dbcells[i]);
+    }
+  }
+
+  const BookData& book_;
+  const SheetData& sheet_;
+  const StringMap& strings_;
+  ByteWriter& w_;
+  size_t indexAt_ = kNone;
+  std::set<std::pair<uint16_t, uint16_t>> emitted_;
+};
+
+}  // namespace
+
+bool BuildWorkbook(const BookData& book, std::vector<uint8_t>* stream, std::string* error) {
+  if (book.sheets.empty()) {
+    *error = "a workbook needs at least one sheet";
+    return false;
+  }
+  StringMap strings = MapStrings(book);
+  ByteWriter w;
+  std::vector<size_t> boundAt(book.sheets.size(), kNone);
+  for (const Item& it : book.globals) {
+    switch (it.slot) {
+      case Slot::kBoundSheet: {
+        const SheetData& s = *book.sheets[it.arg];
+        size_t at = w.Begin(kBoundSheet);
+        w.U32(0);
+        w.Raw(s.boundTail.data(), s.boundTail.size());
+        w.End(at);
+        boundAt[it.arg] = at;
+        break;
+      }
+      case Slot::kFonts:
+        for (const auto& f : book.fonts) w.Record(f.type, f.data.data(), f.data.size());
+        break;
+      case Slot::kXfs:
+        for (const auto& xf : book.xfs) w.Record(kXf, xf.data(), 20);
+        break;
+      case Slot::kXfCrc: {
+        std::vector<uint8_t> d = it.rec.data;
+        if (d.size() >= 20) {
+          uint32_t crc = 0;
+          for (const auto& xf : book.xfs) crc = MsoCrc32(crc, xf.data(), 20);
+          Put16(&d[14], uint32_t(book.xfs.size()));
+          Put32(&d[16], crc);
+        }
+        w.Record(kXfCrc, d.data(), d.size());
+        break;
+      }
+      case Slot::kSst:
+        book.sst.Write(w, 0, strings.order, strings.total);
+        break;
+      default:
+        w.Record(it.rec.type, it.rec.data.data(), it.rec.data.size());
+        break;
+    }
+  }
+  for (size_t i = 0; i < book.sheets.size(); ++i) {
+    if (boundAt[i] == kNone) continue;
+    w.Patch32(boundAt[i] + 4, uint32_t(w.Size()));
+    SheetWriter(book, *book.sheets[i], strings, w).Write();
+  }
+  if (w.Size() > 0x7FFFFFFF) {
+    *error = "workbook too large";
+    return false;
+  }
+  *stream = std::move(w.Bytes());
+  return true;
+}
+
+}  // namespace xls
