@@ -1,0 +1,43 @@
+// DataExporter: the program's client of the spreadsheet library libSheetwork.so.
+//
+// Construction loads the library by name and binds its three entries; destruction releases it.
+// A missing library or entry leaves its pointer null: unlike the record store's entries, the
+// program reports that to the user instead of skipping silently (HasExport, HasImport). Calls may
+// run on a worker thread; one call at a time.
+#pragma once
+
+#include <string>
+
+#include "vorlix/records.h"
+
+// The library's entries, as the spreadsheet library exports them.
+using DataExporterEntry = bool (*)(const TestRecord* records, int count, const char* templatePath,
+                                   const char* outputPath);
+using CreateReportEntry = void*;  // bound for completeness; the program never calls it
+using ImportDataEntry = int (*)(const char* path);
+
+class DataExporter {
+ public:
+  DataExporter();
+  ~DataExporter();
+  DataExporter(const DataExporter&) = delete;
+  DataExporter& operator=(const DataExporter&) = delete;
+
+  bool HasExport() const { return m_DataExporter != nullptr; }
+  bool HasImport() const { return m_ImportData != nullptr; }
+
+  // The export template: the program folder followed by "templete/export_en.xls".
+  static std::string TemplatePath();
+
+  // Writes `count` records into a copy of the export template saved at `outputPath`. False when
+  // the entry is missing or the library reports failure.
+  bool ExportRecords(const TestRecord* records, int count, const char* outputPath);
+  // Imports a workbook; the number of data rows read, 0 when nothing could be read or the entry
+  // is missing.
+  int Import(const char* path);
+
+  void* m_hModule = nullptr;
+  DataExporterEntry m_DataExporter = nullptr;
+  CreateReportEntry m_CreateReport = nullptr;
+  ImportDataEntry m_ImportData = nullptr;
+};
