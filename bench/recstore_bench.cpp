@@ -1,6 +1,7 @@
 // Record store against raw SQLCipher doing the same work on the same file in the same run:
-// - adding records one OperaterData call each into a database of 100,000 records, against one
-//   raw insert transaction per row (both WAL, synchronous=FULL);
+// - adding records one OperaterData call each into a database of 100,000 records, against raw
+//   SQLCipher inserting the same rows one transaction each (both WAL, synchronous=FULL): every
+//   record has a new sample index, so the rows are the record and its sample index row;
 // - SearchData for one item over 30 days in 1,000,000 records, against the raw query reading
 //   the same rows into records;
 // - InitDataByName prefix completion over 100,000 distinct sample indices, against the raw
@@ -138,9 +139,14 @@ void BM_Add_RawSQLCipher(benchmark::State& state) {
                      "insert into itemInfo(Analyte,SampleNum,CheckData,Unit,CheckTime,"
                      "SampleSource,SampleType,MachineType) values(?,?,?,?,?,?,?,?)",
                      -1, &insert, nullptr);
+  sqlite3_stmt* sample = nullptr;
+  sqlite3_prepare_v2(db, "insert into SampleNumTable(SampleNum) values(?)", -1, &sample, nullptr);
   for (auto _ : state) {
     TestRecord r = NewRecord(++counter);
     Exec(db, "BEGIN;");
+    sqlite3_bind_text(sample, 1, r.SampleNum, -1, SQLITE_STATIC);
+    sqlite3_step(sample);
+    sqlite3_reset(sample);
     const char* fields[] = {r.Analyte, r.SampleNum, r.CheckData, r.Unit, r.CheckTime,
                             r.SampleSource, r.SampleType, r.MachineType};
     for (int i = 0; i < 8; ++i) sqlite3_bind_text(insert, i + 1, fields[i], -1, SQLITE_STATIC);
@@ -148,6 +154,7 @@ void BM_Add_RawSQLCipher(benchmark::State& state) {
     sqlite3_reset(insert);
     Exec(db, "COMMIT;");
   }
+  sqlite3_finalize(sample);
   sqlite3_finalize(insert);
   sqlite3_close(db);
 }

@@ -83,16 +83,19 @@ bool FileExists(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The standards database's units, ahead of the record database's; no closing call. Failures are
-// swallowed: the record database's units still follow.
-void DeliverStandUnits(DbConnection* second, LoadInitCallBack* callback) {
+// The standards database's units, ahead of the record database's, on a second connection; no
+// closing call. Failures are swallowed: the record database's units still follow. Returns false
+// when there is no second connection, which ends the list.
+bool DeliverStandUnits(recstore::CppSQLite3DBDll& binding, LoadInitCallBack* callback) {
+  DbConnection* second = binding.TakeConnection();
+  if (second == nullptr) return false;
   const std::string path = recstore::DbPath("stand.db");
-  if (!FileExists(path)) return;
+  if (!FileExists(path)) return true;
   DbQuery* query = nullptr;
   try {
     second->OpenFile(path.c_str(), recstore::kStandKey);
     query = second->RunQuery("select * from standUnit ");
-    if (query == nullptr) return;
+    if (query == nullptr) return true;
     while (!query->AtEnd()) {
       char text[128] = {};
       vorlix::CopyField(text, sizeof(text), query->ColumnText("unitName"));
@@ -102,42 +105,37 @@ void DeliverStandUnits(DbConnection* second, LoadInitCallBack* callback) {
   } catch (CppSQLite3Exception&) {
   }
   if (query != nullptr) second->FreeQuery(query);
+  return true;
 }
 
 }  // namespace
 
 void InitData(LoadInitCallBack* callback, int emType) {
   if (callback == nullptr || emType < 0 || emType > LookupMachineType) return;
-  const std::string path = recstore::DbPath("item.db");
   recstore::CppSQLite3DBDll binding;
-  DbConnection* db = binding.TakeConnection();
-  if (db == nullptr || path.empty()) return;
+  DbConnection* db = nullptr;
   try {
-    db->OpenFile(path.c_str(), recstore::kRecordKey);
+    db = binding.Open("item.db", recstore::kRecordKey);
   } catch (CppSQLite3Exception&) {
     return;
   }
-  if (emType == LookupUnit) {
-    DbConnection* second = binding.TakeConnection();
-    if (second == nullptr) return;
-    DeliverStandUnits(second, callback);
-  }
+  if (db == nullptr) return;
+  if (emType == LookupUnit && !DeliverStandUnits(binding, callback)) return;
   DeliverList(db, callback, emType, kLists[emType].whole, "InitData");
 }
 
 void InitDataByName(LoadInitCallBack* callback, int emType, const char* prefix) {
   if (callback == nullptr || emType < 0 || emType > LookupMachineType) return;
   if (kLists[emType].prefix == nullptr) return;
-  const std::string path = recstore::DbPath("item.db");
   recstore::CppSQLite3DBDll binding;
-  DbConnection* db = binding.TakeConnection();
-  if (db == nullptr || path.empty()) return;
+  DbConnection* db = nullptr;
   try {
-    db->OpenFile(path.c_str(), recstore::kRecordKey);
+    db = binding.Open("item.db", recstore::kRecordKey);
   } catch (CppSQLite3Exception&) {
     WriteLog(vorlix::LogError, "%s %s %d", "InitData error", "InitDataByName", __LINE__);
     return;
   }
+  if (db == nullptr) return;
   const std::string sql = recstore::Format(kLists[emType].prefix,
                                            recstore::Quoted(prefix != nullptr ? prefix : "").c_str());
   DeliverList(db, callback, emType, sql, "InitDataByName");

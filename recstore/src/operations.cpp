@@ -94,14 +94,12 @@ void KeepLookups(DbConnection* db, const TestRecord& record) {
 
 void OperaterData(DataCallBack* callback, TestRecord* record) {
   if (record == nullptr) return;
-  const std::string path = recstore::DbPath("item.db");
   recstore::CppSQLite3DBDll binding;
-  DbConnection* db = binding.TakeConnection();
-  if (db == nullptr || path.empty()) return;
-
+  DbConnection* db = nullptr;
   bool inTransaction = false;
   try {
-    db->OpenFile(path.c_str(), recstore::kRecordKey);
+    db = binding.Open("item.db", recstore::kRecordKey);
+    if (db == nullptr) return;
     const bool add = record->ID == 0;
     const bool remove = !add && AllTextsEmpty(*record);
     db->BeginTransaction();

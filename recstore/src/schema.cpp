@@ -52,16 +52,15 @@ void InitSearch() {
   const std::string folder = recstore::DbFolder();
   if (tools.CreateDirs != nullptr) tools.CreateDirs(folder.c_str());
 
-  const std::string path = recstore::DbPath("item.db");
   recstore::CppSQLite3DBDll binding;
-  DbConnection* db = binding.TakeConnection();
-  if (db == nullptr || path.empty()) return;
+  DbConnection* db = nullptr;
   try {
-    db->OpenFile(path.c_str(), recstore::kRecordKey);
+    db = binding.Open("item.db", recstore::kRecordKey);
+    if (db == nullptr) return;
     for (const char* statement : kSchema) db->RunStatement(statement);
   } catch (CppSQLite3Exception& e) {
     WriteLog(vorlix::LogInfo, "%d %s Create %s", __LINE__, "InitSearch", e.MessageText());
-    if (!db->IsOpen()) return;
+    if (db == nullptr) return;
   }
   for (const char* statement : kIndexes) {
     try {

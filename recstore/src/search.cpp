@@ -60,11 +60,8 @@ void SearchData(DataCallBack* callback, SearchCriteria* criteria) {
     return;
   }
 
-  const std::string path = recstore::DbPath("item.db");
   recstore::CppSQLite3DBDll binding;
-  DbConnection* db = binding.TakeConnection();
-  if (db == nullptr || path.empty()) return;
-
+  DbConnection* db = nullptr;
   std::string sql = "select * from itemInfo WHERE";
   bool first = true;
   auto append = [&](const std::string& clause) {
@@ -84,7 +81,8 @@ void SearchData(DataCallBack* callback, SearchCriteria* criteria) {
 
   DbQuery* query = nullptr;
   try {
-    db->OpenFile(path.c_str(), recstore::kRecordKey);
+    db = binding.Open("item.db", recstore::kRecordKey);
+    if (db == nullptr) return;
     query = db->RunQuery(sql.c_str());
     if (query != nullptr) {
       vorlix::StartLog(vorlix::Tools().FileNameText().c_str());

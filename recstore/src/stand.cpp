@@ -6,26 +6,13 @@
 #include "store.h"
 #include "vorlix/log_table.h"
 
-namespace {
-
-// Opens the standards database on a fresh connection of `binding`; nullptr without one.
-DbConnection* OpenStand(recstore::CppSQLite3DBDll& binding) {
-  const std::string path = recstore::DbPath("stand.db");
-  DbConnection* db = binding.TakeConnection();
-  if (db == nullptr || path.empty()) return nullptr;
-  db->OpenFile(path.c_str(), recstore::kStandKey);
-  return db;
-}
-
-}  // namespace
-
 void LoadStandName(StandListCallBack* callback) {
   if (callback == nullptr) return;
   recstore::CppSQLite3DBDll binding;
   DbConnection* db = nullptr;
   DbQuery* query = nullptr;
   try {
-    db = OpenStand(binding);
+    db = binding.Open("stand.db", recstore::kStandKey);
     if (db == nullptr) return;
     // An empty catalogue still ends its list with the closing call.
     query = db->RunQuery("select * from stand ");
@@ -49,7 +36,7 @@ void LoadItemDataByStandName(char* out, int size, const char* analyte, const cha
   DbConnection* db = nullptr;
   DbQuery* query = nullptr;
   try {
-    db = OpenStand(binding);
+    db = binding.Open("stand.db", recstore::kStandKey);
     if (db == nullptr) return;
     query = db->RunQuery(
         recstore::Format("select ID from stand where standName='%s'",

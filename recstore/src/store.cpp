@@ -40,6 +40,14 @@ DbConnection* CppSQLite3DBDll::TakeConnection() {
   return nullptr;
 }
 
+DbConnection* CppSQLite3DBDll::Open(const char* file, const char* key) {
+  const std::string path = DbPath(file);
+  DbConnection* db = TakeConnection();
+  if (db == nullptr || path.empty()) return nullptr;
+  db->OpenFile(path.c_str(), key);
+  return db;
+}
+
 std::string DbFolder() { return vorlix::Tools().FilePathText() + "db/"; }
 
 std::string DbPath(const char* file) {

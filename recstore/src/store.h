@@ -22,6 +22,11 @@ class CppSQLite3DBDll {
   // or a free connection are missing. Each call takes a further connection.
   DbConnection* TakeConnection();
 
+  // Takes a further connection and opens db/<file> on it with `key`. Returns nullptr when there
+  // is no connection or the path cannot be converted; throws CppSQLite3Exception when the open
+  // fails.
+  DbConnection* Open(const char* file, const char* key);
+
  private:
   void* module_ = nullptr;
   GetFreeConnectFn getFreeConnect_ = nullptr;

@@ -102,10 +102,17 @@ std::unique_ptr<Handle> OpenHandle(const std::string& path, const std::string& k
 
 class Query final : public DbQuery {
  public:
-  Query(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Query(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {
+    // Column names are looked up for every field of every row: keep them at hand.
+    const int count = sqlite3_column_count(stmt_);
+    for (int i = 0; i < count; ++i) {
+      const char* name = sqlite3_column_name(stmt_, i);
+      names_.emplace_back(name != nullptr ? name : "");
+    }
+  }
   ~Query() { sqlite3_finalize(stmt_); }
 
-  int ColumnCount() override { return sqlite3_column_count(stmt_); }
+  int ColumnCount() override { return static_cast<int>(names_.size()); }
 
   const char* ColumnText(const char* name) override { return FieldText(Index(name)); }
 
@@ -127,16 +134,19 @@ class Query final : public DbQuery {
 
   const char* ColumnName(int index) override {
     CheckIndex(index);
-    const char* name = sqlite3_column_name(stmt_, index);
-    return name != nullptr ? name : "";
+    return names_[static_cast<size_t>(index)].c_str();
   }
 
   int ColumnIndex(const char* name) override {
     if (name == nullptr) return -1;
-    const int count = sqlite3_column_count(stmt_);
-    for (int i = 0; i < count; ++i) {
-      const char* column = sqlite3_column_name(stmt_, i);
-      if (column != nullptr && sqlite3_stricmp(column, name) == 0) return i;
+    const int count = static_cast<int>(names_.size());
+    // Callers read columns in order, so the search starts after the previous hit.
+    for (int k = 0; k < count; ++k) {
+      const int i = (next_ + k) % count;
+      if (sqlite3_stricmp(names_[static_cast<size_t>(i)].c_str(), name) == 0) {
+        next_ = (i + 1) % count;
+        return i;
+      }
     }
     return -1;
   }
@@ -173,13 +183,15 @@ class Query final : public DbQuery {
   }
 
   void CheckIndex(int index) {
-    if (index < 0 || index >= sqlite3_column_count(stmt_)) {
+    if (index < 0 || index >= static_cast<int>(names_.size())) {
       throw CppSQLite3Exception(SQLITE_RANGE, "invalid field index requested");
     }
   }
 
   sqlite3* db_;
   sqlite3_stmt* stmt_;
+  std::vector<std::string> names_;  // column names in result order
+  int next_ = 0;                    // where the next name search starts
   bool atEnd_ = false;
 };
 
