@@ -1,35 +1,44 @@
 #!/bin/sh
-# Builds the xls reader's libFuzzer target with clang (AddressSanitizer and UBSan) and runs it.
+# Builds the xls reader's libFuzzer targets with clang (AddressSanitizer and UBSan) and runs one.
 #
-#   sheetwork/fuzz/run.sh [seconds] [jobs]
+#   sheetwork/fuzz/run.sh [seconds] [file|stream]
 #
-# The corpus grows in $FUZZ_DIR/corpus (default build-fuzz/ beside the repository's sheetwork/),
+# "file" feeds whole .xls files (container and records); "stream" feeds the workbook stream
+# alone, wrapped into a compound file, so that every change reaches the record parser.
+# The corpus grows in $FUZZ_DIR/<target>-corpus (default: build-fuzz/ in the repository root),
 # seeded from the xls fixtures and the regression inputs. A crashing input lands in
 # $FUZZ_DIR/crashes; copy it into sheetwork/fuzz/regressions/ so the normal tests replay it.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(dirname "$here")
 seconds=${1:-600}
-jobs=${2:-1}
+target=${2:-stream}
 out=${FUZZ_DIR:-$(dirname "$src")/build-fuzz}
-mkdir -p "$out/corpus" "$out/crashes"
+corpus="$out/$target-corpus"
+mkdir -p "$corpus" "$out/crashes"
 
 flags="-g -O1 -std=c++20 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined"
 gsf=$(pkg-config --cflags --libs libgsf-1)
 # shellcheck disable=SC2086
-clang++ $flags -I"$src/xls/include" -I"$src/fuzz" \
+clang++ $flags -I"$src/xls/include" -I"$src/xls/src" -I"$src/fuzz" \
   "$src"/xls/src/biff.cpp "$src"/xls/src/book.cpp "$src"/xls/src/book_read.cpp \
   "$src"/xls/src/book_write.cpp "$src"/xls/src/container.cpp "$src"/xls/src/new_book.cpp \
   "$src"/xls/src/shift.cpp "$src"/xls/src/string_table.cpp "$src"/xls/src/text_codec.cpp \
-  "$src"/fuzz/xls_input.cpp "$src"/fuzz/xls_reader_fuzzer.cpp \
-  $gsf -o "$out/xls_reader_fuzzer"
+  "$src"/fuzz/xls_input.cpp "$src/fuzz/xls_${target}_fuzzer.cpp" \
+  $gsf -o "$out/xls_${target}_fuzzer"
 
-# Seeds: the real-world fixtures small enough to mutate quickly, and the regression inputs.
-for f in "$src"/xls/tests/fixtures/*/*.xls "$src"/fuzz/regressions/*; do
-  [ -f "$f" ] && [ "$(wc -c < "$f")" -le 131072 ] && cp -n "$f" "$out/corpus/" 2>/dev/null || true
+if [ "$target" = stream ]; then
+  /usr/bin/python3 "$here/extract_streams.py" "$corpus" "$src"/xls/tests/fixtures/*/*.xls
+else
+  for f in "$src"/xls/tests/fixtures/*/*.xls; do
+    [ "$(wc -c < "$f")" -le 131072 ] && cp -n "$f" "$corpus/" 2>/dev/null || true
+  done
+fi
+for f in "$here"/regressions/*; do
+  case "$f" in *README.md) continue ;; esac
+  [ -f "$f" ] && cp -n "$f" "$corpus/" 2>/dev/null || true
 done
 
 cd "$out"
-exec ./xls_reader_fuzzer corpus -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" \
-  -timeout=10 -rss_limit_mb=2048 -max_len=131072 -artifact_prefix=crashes/ \
-  -print_final_stats=1
+exec "./xls_${target}_fuzzer" "$corpus" -max_total_time="$seconds" -timeout=10 \
+  -rss_limit_mb=2048 -max_len=131072 -artifact_prefix=crashes/ -print_final_stats=1

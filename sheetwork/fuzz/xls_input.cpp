@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "container.h"
 #include "xls/xls.h"
 
 namespace xls::fuzz {
@@ -68,6 +69,16 @@ void ExerciseReader(const uint8_t* data, size_t size) {
   Require(!wrote || (text && text[0] == 'f'), "a written cell survives", again);
   again->release();
   book->release();
+}
+
+void ExerciseStream(const uint8_t* data, size_t size) {
+  OleEntry root;
+  root.storage = true;
+  std::vector<uint8_t> stream(data, data + size);
+  std::vector<uint8_t> file;
+  std::string error;
+  if (!WriteCompoundFile(root, stream, &file, &error)) return;
+  ExerciseReader(file.data(), file.size());
 }
 
 }  // namespace xls::fuzz

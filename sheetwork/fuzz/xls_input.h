@@ -11,4 +11,8 @@ namespace xls::fuzz {
 // the result again, which must succeed. Aborts on a broken invariant; returns normally otherwise.
 void ExerciseReader(const uint8_t* data, size_t size);
 
+// As ExerciseReader, with the bytes as the workbook stream of an otherwise empty compound file:
+// every change the fuzzer makes then reaches the record parser rather than the container.
+void ExerciseStream(const uint8_t* data, size_t size);
+
 }  // namespace xls::fuzz

@@ -20,6 +20,9 @@ Commands (run with the Debian /usr/bin/python3):
       printed.
   formula-rows FILE SHEET ROW COL
       The row numbers the formula in the cell refers to (PtgRef and PtgArea), one per line.
+  write-shift-fixture FILE
+      Writes with xlwt a sheet for row insertion: texts "r<row>" in A1:A10 (rows 0-9), the
+      merged range B7:C8, row 8 30 points high, and formulas A12 =SUM(A7:A10) and A13 =A7.
   write-records FILE ROWS...
       Writes a workbook in the export layout with xlwt: a heading row, then one row per
       argument, fields separated by '|' (No. is written as a number).
@@ -403,6 +406,22 @@ def cmd_formula_rows(path, sheet_index, row, col):
     return 1
 
 
+def cmd_write_shift_fixture(path):
+    import xlwt
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("Sheet1")
+    for r in range(10):
+        sheet.write(r, 0, "r%d" % r)
+    sheet.write_merge(6, 7, 1, 2, "merged")
+    sheet.row(8).height_mismatch = True
+    sheet.row(8).height = 600
+    sheet.write(11, 0, xlwt.Formula("SUM(A7:A10)"))
+    sheet.write(12, 0, xlwt.Formula("A7"))
+    book.add_sheet("Other").write(0, 0, "other")
+    book.save(path)
+    return 0
+
+
 def cmd_write_records(path, rows):
     import xlwt
     book = xlwt.Workbook(encoding="utf-8")
@@ -431,6 +450,8 @@ def main(argv):
         return cmd_check(argv[2])
     if cmd == "formula-rows":
         return cmd_formula_rows(argv[2], int(argv[3]), int(argv[4]), int(argv[5]))
+    if cmd == "write-shift-fixture":
+        return cmd_write_shift_fixture(argv[2])
     if cmd == "write-records":
         return cmd_write_records(argv[2], argv[3:])
     print("unknown command " + cmd)
