@@ -51,8 +51,12 @@ VORLIX_EXPORT int GetHostTime(int format, char* out, int size);
 VORLIX_EXPORT int GetLastErrorMessage(int code, char* out, int size);
 
 // Text, identifier and time utilities.
+// An empty search text replaces nothing; a result that does not fit out is refused (empty text).
 VORLIX_EXPORT void ReplaceString(const char* text, const char* search, const char* replacement,
                                  char* out, int size);
+// PCRE2, no options, bounded by a match limit (a runaway pattern returns a PCRE2 error code).
+// n > 0: *results receives n texts (the match, then each group; an unset group is empty). The
+// release call frees the whole array whatever `count` says. A null `results` only matches.
 VORLIX_EXPORT int Regex(const char* subject, const char* pattern, char*** results, int count);
 VORLIX_EXPORT bool CreateRadomStr(const char* alphabet, int alphabetSize, char* out, int outLength);
 VORLIX_EXPORT void GetGUID(Guid* out);
@@ -61,23 +65,34 @@ VORLIX_EXPORT int GetTimeForFile(char* out, int size);
 VORLIX_EXPORT int64_t StrToTime(const char* text);
 VORLIX_EXPORT int SystemTimeToInt64(SystemTime time, int64_t* outSeconds);
 VORLIX_EXPORT int Int64ToSystemTime(int64_t seconds, SystemTime* out);
+// SNTP to VORLIX_NTP_SERVER ("host" or "host:port"; default pool.ntp.org:123), 10 s wait.
 VORLIX_EXPORT SystemTime* GetTimeForNet(SystemTime* out);
 
 // Files, compression and configuration utilities.
 VORLIX_EXPORT void ListDirs(const char* folder, bool recursive, bool includeFiles, char** result);
 VORLIX_EXPORT int GetFilesSize(const char* path);
 VORLIX_EXPORT int DeleteFiles(const char* folder, bool ignored, const char* extension);
+// From the ELF file's SONAME or real name "lib*.so.A.B.C.D" (the file is read, never loaded).
 VORLIX_EXPORT int GetFileVersion(const char* path, char* out, int size);
 VORLIX_EXPORT int Compress(unsigned char* out, int outCapacity, const unsigned char* input,
                            int inputLength);
+// out must hold the whole result, whose size is not passed: ask for it first with a null out,
+// which returns the length only. A stream inflating beyond 1 GiB is refused (0).
 VORLIX_EXPORT int UnCompress(unsigned char* out, const unsigned char* input, int inputLength);
 VORLIX_EXPORT bool ZipFilePath(const char* sourceFolder, const char* archiveName,
                                const char* targetFolder);
+// Writes only inside targetFolder: absolute names, ".." parts, link entries and existing links
+// are refused; the total unpacked size is bounded by VORLIX_UNZIP_MAX_BYTES (default 4 GiB).
+// True only when every entry was unpacked; the first failure stops.
 VORLIX_EXPORT bool UnZipFilePath(const char* archivePath, const char* targetFolder);
+// Per-user store $XDG_CONFIG_HOME/vorlix/config-store.ini, replaced atomically on each write.
 VORLIX_EXPORT void ReadConfig(const char* keyPath, const char* valueName, char* out, int size);
 VORLIX_EXPORT bool SetConfig(const char* keyPath, const char* valueName, const char* value);
+// The module's "VorlixResources" table (tool_resources.h); a null module is the program.
 VORLIX_EXPORT bool LoadFileFromRecources(void* module, int resourceNumber, int resourceType,
                                          const char* filePath, bool visible);
+// Choosers run zenity or kdialog; without DISPLAY/WAYLAND_DISPLAY or either program they return
+// 0 at once with no result.
 VORLIX_EXPORT int LoadFile(const char* title, const char* filter, bool multiple, char** result);
 VORLIX_EXPORT int LoadFolder(void* ownerWindow, char** result);
 
@@ -89,6 +104,9 @@ VORLIX_EXPORT void GetIpByHostName(const char* hostName, char* out, int size);
 VORLIX_EXPORT bool CheckProcessByPID(int pid);
 VORLIX_EXPORT bool CheckProcessByName(const char* fileName);
 VORLIX_EXPORT bool StopProcessByName(const char* fileName);
+// Processes are stopped with SIGKILL; Linux gives them no exit code of the caller's choosing.
 VORLIX_EXPORT void StopProcessByPath(const char* fullPath, const char* fileName);
+// systemd units of the system manager, through systemctl; false without systemd.
 VORLIX_EXPORT bool OperaterService(const char* serviceName, int operation);
+// Raises CAP_SYS_PTRACE into the calling thread's effective set when it is permitted.
 VORLIX_EXPORT bool AdjustProcessTokenPrivilege();

@@ -4,11 +4,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -220,7 +220,18 @@ TEST(ToolTime, StrToTimeReadsLocalTimeWithTheZonesRules) {
 TEST(ToolTime, FileTimeTextHasItsFormat) {
   char text[32];
   ASSERT_EQ(T().GetTimeForFile(text, sizeof(text)), 19);
-  EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}_\d{2}_\d{2}_\d{2}_\d{2}_\d{2})"))) << text;
+  // yyyy_MM_dd_HH_mm_ss, and the current year.
+  for (int i = 0; i < 19; ++i) {
+    if (i == 4 || i == 7 || i == 10 || i == 13 || i == 16) {
+      EXPECT_EQ(text[i], '_') << text;
+    } else {
+      EXPECT_TRUE(isdigit(static_cast<unsigned char>(text[i]))) << text;
+    }
+  }
+  time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  EXPECT_EQ(atoi(text), local.tm_year + 1900);
   EXPECT_EQ(T().GetTimeForFile(text, 19), 0);
 }
 
