@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "program_folder.h"
 #include "vorlix/library.h"
 
 namespace {
@@ -157,6 +158,20 @@ TEST(AnalyteTest, ConcurrentLookupsSeeTheSameCatalogue) {
   }
   for (std::thread& thread : threads) thread.join();
   for (int t = 0; t < 4; ++t) EXPECT_EQ(wrong[t], 0);
+}
+
+TEST(AnalyteTest, WithoutTheUtilityLibraryLoadingStillSucceeds) {
+  WriteItems(kFixture);
+  vorlix::testing::RemoveLibrary("tool");
+  {
+    Catalogue catalogue;
+    ASSERT_TRUE(catalogue.Loaded());
+    EXPECT_EQ(catalogue.Text(1, 5, 0), "<null>");  // no program folder, no splitting
+  }
+  std::filesystem::create_symlink(vorlix::testing::DistFolder() + "bin/libtool.so",
+                                  vorlix::ProgramFolder() + "bin/libtool.so");
+  Catalogue restored;
+  EXPECT_EQ(restored.Text(1, 5, 0), "ALT");
 }
 
 }  // namespace
