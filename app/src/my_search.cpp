@@ -45,7 +45,10 @@ void CMySearch::ClearResults() {
 void CMySearch::Query(const QString& text) {
   if (m_store.InitDataByName == nullptr) return;
   const std::string narrow = recordtext::ToNarrow(text);
+  m_answered = false;
   m_store.InitDataByName(this, m_kind, narrow.c_str());
+  // A query that ends without its closing call (no match found) is an empty answer.
+  if (!m_answered) OnListItem(m_kind, nullptr, 1);
 }
 
 void CMySearch::OnListItem(int emType, const char* name, int end) {
@@ -56,6 +59,7 @@ void CMySearch::OnListItem(int emType, const char* name, int end) {
     if (name != nullptr) names.insert(name);
     return;
   }
+  m_answered = true;
   m_filling = true;
   for (const std::string& entry : names) m_list->addItem(QString::fromLocal8Bit(entry.c_str()));
   m_filling = false;

@@ -71,4 +71,5 @@ class CMySearch : public QWidget, public LoadInitCallBack {
   CSearchEdit* m_owner = nullptr;
   bool m_created = false;
   bool m_filling = false;  // list changes made by the popup itself are not choices
+  bool m_answered = false; // the latest query's closing call has arrived
 };

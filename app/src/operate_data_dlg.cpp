@@ -149,10 +149,14 @@ void COperateDataDlg::OnListItem(int emType, const char* name, int end) {
     if (!unit.empty()) units.insert(unit);
     return;
   }
+  const QString shown = m_unit->currentText();
   for (const std::string& unit : units) {
     const QString text = QString::fromLocal8Bit(unit.c_str());
     if (m_unit->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) m_unit->addItem(text);
   }
+  // An editable box takes its first entry as text; the unit text is the record's alone.
+  m_unit->setCurrentIndex(m_unit->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive));
+  m_unit->setEditText(shown);
 }
 
 void COperateDataDlg::OnSave() {

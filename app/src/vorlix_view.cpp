@@ -143,7 +143,7 @@ CVorlixView::CVorlixView(QWidget* parent) : QWidget(parent) {
   connect(search, &QPushButton::clicked, this, &CVorlixView::RunSearch);
   connect(reset, &QPushButton::clicked, this, &CVorlixView::Reset);
 
-  m_handOff = new RecordHandOff([this](TestRecord* record) { OnRecordFound(record); }, this);
+  m_handOff = new RecordHandOff([this](TestRecord* record) { OnImportedRecord(record); }, this);
   // The readers last: from here on their threads may call OnRecord.
   m_reader0201 = std::make_unique<HidRead>("0201", this);
   m_reader0101 = std::make_unique<HidRead>("0101", this);
@@ -224,6 +224,7 @@ void CVorlixView::RunSearch() {
     return;
   }
   m_RowRecords.clear();
+  m_listedIds.clear();
   m_model->BeginFill();
   m_model->Clear();
   if (m_search.SearchData != nullptr) m_search.SearchData(this, &criteria);
@@ -252,7 +253,13 @@ void CVorlixView::OnRecordFound(TestRecord* record) {
   if (record == nullptr || record->ID == 0) return;
   auto copy = std::make_unique<TestRecord>(*record);
   const int row = FillRow(copy.get(), -1);
+  m_listedIds.insert(copy->ID);
   m_RowRecords[row] = std::move(copy);
+}
+
+void CVorlixView::OnImportedRecord(TestRecord* record) {
+  if (m_listedIds.count(record->ID) != 0) return;
+  OnRecordFound(record);
 }
 
 void CVorlixView::OnRefresh(int) { RunSearch(); }
@@ -263,11 +270,17 @@ void CVorlixView::OnListItem(int emType, const char* name, int end) {
     if (name != nullptr) m_ModelNames.insert(name);
     return;
   }
+  // Adding entries must not change the box's text (an editable box takes its first entry).
+  const QString shown = m_modelBox->currentText();
   for (const std::string& model : m_ModelNames) {
     const QString text = QString::fromLocal8Bit(model.c_str());
     if (m_modelBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
       AddSorted(m_modelBox, text);
     }
+  }
+  if (m_modelBox->currentText() != shown) {
+    m_modelBox->setCurrentIndex(m_modelBox->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    m_modelBox->setEditText(shown);
   }
 }
 
@@ -422,6 +435,7 @@ void CVorlixView::OnDelete() {
     TestRecord deletion = {};
     deletion.ID = found->second->ID;
     if (m_search.OperaterData != nullptr) m_search.OperaterData(this, &deletion);
+    m_listedIds.erase(deletion.ID);
     m_RowRecords.erase(found);
   }
   if (checkedFound) {

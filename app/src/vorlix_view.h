@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 
 #include "data_exporter.h"
 #include "vorlix/callbacks.h"
@@ -120,6 +121,9 @@ class CVorlixView : public QWidget,
   // keys are numbered from the first row on.
   void Rebuild();
   void ShowContextMenu(const QPoint& position);
+  // A record read from the instrument, on the window thread. A search that ran after the record
+  // was stored but before it arrived here already lists it; it is then not listed twice.
+  void OnImportedRecord(TestRecord* record);
 
   Recstore m_search;         // searches and record operations
   DataExporter m_exporter;   // spreadsheet export and import
@@ -135,6 +139,7 @@ class CVorlixView : public QWidget,
   QMenu* m_contextMenu;
   std::map<int, std::unique_ptr<TestRecord>> m_RowRecords;  // list row -> owned copy
   std::set<std::string> m_ModelNames;                         // byte-wise ascending
+  std::unordered_set<int> m_listedIds;  // the IDs of m_RowRecords' records
   Recstore m_lookup;         // the model list
   RecordHandOff* m_handOff;  // child object; outlives the readers
   std::unique_ptr<HidRead> m_reader0201;

@@ -1,0 +1,276 @@
+// The record list view and its search panel against the real record store in a scratch program
+// folder: list rows and m_RowRecords, the model box, the context menu commands, the criteria the
+// panel builds, and searches.
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+
+#include <cstring>
+
+#include "app_test_support.h"
+#include "record_list_model.h"
+#include "search_criteria.h"
+#include "search_edit.h"
+#include "texts.h"
+#include "vorlix_view.h"
+
+using apptest::MakeRecord;
+
+namespace {
+
+struct ViewTest : ::testing::Test {
+  void SetUp() override {
+    apptest::App();
+    view = std::make_unique<CVorlixView>();
+    view->resize(1100, 500);
+    view->show();
+    view->OnInitialUpdate();
+  }
+  void TearDown() override { view.reset(); }
+
+  // Lists a record as a search result would.
+  void List(TestRecord record, int id) {
+    record.ID = id;
+    view->OnRecordFound(&record);
+  }
+  QString Cell(int row, int column) const { return view->Model()->Text(row, column); }
+  QStringList ModelBoxEntries() const {
+    QStringList entries;
+    for (int i = 0; i < view->ModelBox()->count(); ++i) entries << view->ModelBox()->itemText(i);
+    return entries;
+  }
+
+  std::unique_ptr<CVorlixView> view;
+};
+
+TEST_F(ViewTest, RowsShowTheValueInSinglePrecisionWithThreeDecimals) {
+  const struct {
+    const char* checkData;
+    const char* shown;
+  } cases[] = {
+      {"12.3456", "12.346"},
+      {"7", "7.000"},
+      {"abc", "0.000"},
+      {"123456789.123", "123456792.000"},
+      {"  -1.5e2mg", "-150.000"},  // blanks skipped, reading stops at the unit
+      {"", "0.000"},
+  };
+  int id = 100;
+  for (const auto& c : cases) List(MakeRecord("GLU", "S1", c.checkData), ++id);
+  ASSERT_EQ(view->Model()->rowCount(), 6);
+  for (int row = 0; row < 6; ++row) {
+    EXPECT_EQ(Cell(row, RecordListModel::ColumnValue), cases[row].shown) << cases[row].checkData;
+  }
+}
+
+TEST_F(ViewTest, AppendedRowsAreNumberedAndIndexedAndRecordsWithoutIdAreSkipped) {
+  for (int i = 1; i <= 5; ++i) List(MakeRecord("GLU", "S" + std::to_string(i), "1"), 10 + i);
+  List(MakeRecord("NOID", "S0", "1"), 0);
+  List(MakeRecord("ALT", "S6", "2.5", "2024/01/02 03:04:05", "U/L", "ICU", "Plasma"), 20);
+
+  ASSERT_EQ(view->Model()->rowCount(), 6);
+  EXPECT_EQ(Cell(5, RecordListModel::ColumnNumber), "6");
+  const QStringList expected = {"6", "S6", "ALT", "2.500", "U/L", "2024/01/02 03:04:05", "ICU",
+                                "Plasma"};
+  for (int column = 0; column < 8; ++column) EXPECT_EQ(Cell(5, column), expected[column]);
+  ASSERT_EQ(view->RowRecords().size(), 6u);
+  for (const auto& [row, record] : view->RowRecords()) {
+    EXPECT_EQ(Cell(row, RecordListModel::ColumnSampleNum),
+              QString::fromUtf8(record->SampleNum));
+    EXPECT_NE(record->ID, 0);
+  }
+  EXPECT_EQ(view->RowRecords().at(5)->ID, 20);
+  EXPECT_STREQ(view->RowRecords().at(5)->MachineType, "VX-2000");
+}
+
+TEST_F(ViewTest, ModelNamesAreMergedIntoTheModelBoxOnce) {
+  view->OnListItem(LookupMachineType, "B", 0);
+  view->OnListItem(LookupMachineType, "A", 0);
+  view->OnListItem(LookupMachineType, "B", 0);
+  view->OnListItem(LookupMachineType, nullptr, 1);
+  EXPECT_EQ(ModelBoxEntries(), QStringList({"A", "B"}));
+
+  view->OnListItem(LookupMachineType, "B", 0);
+  view->OnListItem(LookupMachineType, "Z", 0);
+  view->OnListItem(LookupMachineType, nullptr, 1);
+  EXPECT_EQ(ModelBoxEntries(), QStringList({"A", "B", "Z"}));
+
+  view->OnListItem(LookupAnalyte, "Q", 0);  // other kinds change nothing
+  view->OnListItem(LookupAnalyte, nullptr, 1);
+  EXPECT_EQ(ModelBoxEntries(), QStringList({"A", "B", "Z"}));
+  EXPECT_EQ(view->ModelNames().size(), 3u);
+}
+
+TEST_F(ViewTest, ContextMenuCommandsSetInvertAndClearCheckMarks) {
+  const QStringList ids = {"32781", "32782", "32783"};
+  const QStringList captions = {"Select All", "Deselect All", "Cancel"};
+  ASSERT_EQ(view->ContextMenu()->actions().size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(view->ContextMenu()->actions()[i]->objectName(), ids[i]);
+    EXPECT_EQ(view->ContextMenu()->actions()[i]->text(), captions[i]);
+  }
+  // On an empty list the commands change nothing (and do not fail).
+  for (QAction* command : view->ContextMenu()->actions()) command->trigger();
+
+  for (int i = 0; i < 3; ++i) List(MakeRecord("GLU", "S", "1"), i + 1);
+  auto checks = [&] {
+    std::vector<bool> c;
+    for (int row = 0; row < view->Model()->rowCount(); ++row) c.push_back(view->Model()->IsChecked(row));
+    return c;
+  };
+  view->Model()->SetChecked(0, true);
+  view->Model()->SetChecked(2, true);
+  view->ContextMenu()->actions()[1]->trigger();  // Deselect All inverts
+  EXPECT_EQ(checks(), std::vector<bool>({false, true, false}));
+  view->ContextMenu()->actions()[0]->trigger();
+  EXPECT_EQ(checks(), std::vector<bool>({true, true, true}));
+  view->ContextMenu()->actions()[2]->trigger();
+  EXPECT_EQ(checks(), std::vector<bool>({false, false, false}));
+}
+
+TEST_F(ViewTest, ListShowsEightCentredColumnsWithCheckBoxes) {
+  ASSERT_EQ(view->Model()->columnCount(), 8);
+  for (int column = 0; column < 8; ++column) {
+    EXPECT_EQ(view->Model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
+              texts::kColumns[column]);
+    EXPECT_EQ(view->List()->columnWidth(column), texts::kColumnWidths[column]);
+  }
+  List(MakeRecord("GLU", "S", "1"), 1);
+  const QModelIndex first = view->Model()->index(0, 0);
+  EXPECT_TRUE(view->Model()->flags(first) & Qt::ItemIsUserCheckable);
+  EXPECT_EQ(view->Model()->data(first, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+  EXPECT_TRUE(view->List()->showGrid());
+  EXPECT_EQ(view->List()->selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_EQ(view->List()->selectionMode(), QAbstractItemView::SingleSelection);
+  // The list sits below the panel, over the whole width.
+  EXPECT_EQ(view->List()->geometry(), QRect(0, 100, view->width(), view->height() - 100));
+}
+
+TEST(SearchCriteriaTest, PanelTextsBecomeCriteriaFields) {
+  struct Case {
+    const char* name;
+    PanelTexts texts;
+    bool searchable;
+    const char* op;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"dates only", {"", "", "", "2024/05/01", "2024/05/31", "", ""}, true, "", ""},
+      {"operator without value", {"", "", "", "2024/05/01", "2024/05/31", "<", ""}, true, "<", ""},
+      {"value without operator", {"", "", "", "2024/05/01", "2024/05/31", "", "5"}, true, "", "5"},
+      {"comparison", {"GLU", "S1", "", "2024/05/01", "2024/05/31", ">=", " 5.5 "}, true, ">=", " 5.5 "},
+      {"unknown operator", {"", "", "", "2024/05/01", "2024/05/31", "<>", "5"}, false, "", ""},
+      {"value not a number", {"", "", "", "2024/05/01", "2024/05/31", "=", "5 or 1=1"}, false, "", ""},
+      {"value longer than its field",
+       {"", "", "", "2024/05/01", "2024/05/31", "=", "1.00000000000000000000000000000000001"},
+       false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SearchCriteria criteria;
+    memset(&criteria, 0x55, sizeof(criteria));
+    EXPECT_EQ(BuildCriteria(c.texts, &criteria), c.searchable) << c.name;
+    if (!c.searchable) continue;
+    EXPECT_STREQ(criteria.Analyte, c.texts.analyte.toUtf8().constData()) << c.name;
+    EXPECT_STREQ(criteria.StartDate, "2024/05/01") << c.name;
+    EXPECT_STREQ(criteria.EndDate, "2024/05/31") << c.name;
+    EXPECT_STREQ(criteria.MachineType, "") << c.name;
+    EXPECT_STREQ(criteria.CompareOp, c.op) << c.name;
+    EXPECT_STREQ(criteria.CompareValue, c.value) << c.name;
+  }
+}
+
+TEST(SearchCriteriaTest, LongTextIsCutAtACharacterBoundaryInsideItsField) {
+  PanelTexts texts;
+  texts.analyte = QString(100, QChar(0xE9));    // 200 bytes of two-byte characters
+  texts.sampleNum = QString(70, QChar('x'));
+  SearchCriteria criteria;
+  ASSERT_TRUE(BuildCriteria(texts, &criteria));
+  EXPECT_EQ(strlen(criteria.Analyte), 126u);    // 63 whole characters; 127 would split one
+  EXPECT_EQ(QString::fromUtf8(criteria.Analyte), QString(63, QChar(0xE9)));
+  EXPECT_EQ(strlen(criteria.SampleNum), 63u);
+  EXPECT_EQ(criteria.MachineType[0], '\0');      // the next field is untouched
+}
+
+struct SearchTest : ViewTest {
+  // Stored once for the suite, before any view exists, so the views' model lists know them.
+  static void SetUpTestSuite() {
+    apptest::App();
+    apptest::Store(MakeRecord("GLU", "S1", "5.2"));
+    apptest::Store(MakeRecord("GLU", "S2", "7.9", apptest::Today("11:00:00")));
+    apptest::Store(MakeRecord("ALT", "S1", "31", apptest::Today("12:00:00"), "U/L", "ICU",
+                              "Plasma", "VX-1000"));
+    const std::string old = QDate::currentDate().addDays(-60).toString("yyyy/MM/dd").toStdString();
+    apptest::Store(MakeRecord("GLU", "S0", "4.0", old + " 09:00:00"));
+  }
+  QStringList Column(int column) const {
+    QStringList values;
+    for (int row = 0; row < view->Model()->rowCount(); ++row) values << Cell(row, column);
+    return values;
+  }
+};
+
+TEST_F(SearchTest, DatePickersCoverTheLastThirtyDays) {
+  EXPECT_EQ(view->DateFrom()->date(), QDate::currentDate().addDays(-30));
+  EXPECT_EQ(view->DateTo()->date(), QDate::currentDate());
+  EXPECT_EQ(view->DateFrom()->displayFormat(), "yyyy/MM/dd");
+  EXPECT_EQ(view->Model()->rowCount(), 0);  // nothing is searched at start-up
+  EXPECT_EQ(ModelBoxEntries(), QStringList({"VX-1000", "VX-2000"}));
+  EXPECT_EQ(view->ModelBox()->currentText(), "");  // the model criterion stays empty
+  EXPECT_TRUE(view->ModelBox()->isHidden());
+}
+
+TEST_F(SearchTest, SearchListsTheRecordsOfTheCriteria) {
+  apptest::ScriptedPrompt prompt;
+  view->RunSearch();
+  EXPECT_EQ(Column(RecordListModel::ColumnSampleNum), QStringList({"S1", "S2", "S1"}));
+  EXPECT_EQ(Column(RecordListModel::ColumnNumber), QStringList({"1", "2", "3"}));
+  EXPECT_EQ(view->RowRecords().size(), 3u);
+
+  view->ItemEdit()->setText("GLU");
+  view->OperatorBox()->setEditText("<");  // an operator without a value sets no condition
+  view->RunSearch();
+  EXPECT_EQ(Column(RecordListModel::ColumnValue), QStringList({"5.200", "7.900"}));
+
+  view->ValueEdit()->setText("6");
+  view->RunSearch();
+  EXPECT_EQ(Column(RecordListModel::ColumnValue), QStringList({"5.200"}));
+  EXPECT_EQ(view->RowRecords().size(), 1u);
+  EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(SearchTest, ComparisonThatCannotBeSearchedIsReportedAndLeavesTheList) {
+  apptest::ScriptedPrompt prompt;
+  view->RunSearch();
+  ASSERT_EQ(view->Model()->rowCount(), 3);
+  for (const auto& [op, value] : std::vector<std::pair<QString, QString>>{{"<>", "5"}, {"=", "abc"}}) {
+    prompt.messages.clear();
+    view->OperatorBox()->setEditText(op);
+    view->ValueEdit()->setText(value);
+    view->RunSearch();
+    ASSERT_EQ(prompt.messages.size(), 1u) << op.toStdString();
+    EXPECT_EQ(prompt.messages[0].text, texts::kBadComparison);
+    EXPECT_EQ(view->Model()->rowCount(), 3);
+  }
+}
+
+TEST_F(SearchTest, ResetEmptiesTheFieldsAndKeepsTheList) {
+  view->ItemEdit()->setText("GLU");
+  view->SampleNumEdit()->setText("S1");
+  view->OperatorBox()->setEditText(">");
+  view->ValueEdit()->setText("1");
+  view->RunSearch();
+  ASSERT_EQ(view->Model()->rowCount(), 1);
+  const QDate from = view->DateFrom()->date().addDays(-3);
+  view->DateFrom()->setDate(from);
+  view->Reset();
+  EXPECT_EQ(view->ItemEdit()->text(), "");
+  EXPECT_EQ(view->SampleNumEdit()->text(), "");
+  EXPECT_EQ(view->OperatorBox()->currentText(), "");
+  EXPECT_EQ(view->ValueEdit()->text(), "");
+  EXPECT_EQ(view->DateFrom()->date(), from);  // not set back to the initial range
+  EXPECT_EQ(view->Model()->rowCount(), 1);
+}
+
+}  // namespace
