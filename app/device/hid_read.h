@@ -50,8 +50,8 @@ class HidRead : public HidConnect {
   // Connects and starts the reader thread. False when no device could be connected, the thread
   // could not be made, or a thread is still running (stalled or mid-run; Stop it first).
   bool Start();
-  // Ends the reader thread (waiting for a transfer in progress, at most about 6 s), resets the
-  // decoded values and closes the connection.
+  // Closes the connection (which wakes a transfer in progress), waits for the reader thread to
+  // end and resets the decoded values.
   void Stop();
 
   // Queues a command built from a 9-byte template: byte 2 becomes ModelCode(), byte 8 the sum of

@@ -204,6 +204,38 @@ TEST_F(HidlinkTest, Win32TransportRefusesOverlongWrites) {
   Lib().Disconnect(handle);
 }
 
+TEST_F(HidlinkTest, OpenAndFailureLinesOfBothTransports) {
+  hidtest::LogWatch log;
+  HidHandle ddk = Lib().Connect(1, "c242", "0a01");
+  ASSERT_NE(ddk, 0u);
+  EXPECT_TRUE(log.Contains("src pid=0a01 vid=c242 tag pid=0201 vid=c242"));
+  EXPECT_TRUE(log.Contains("src pid=0a01 vid=c242 tag pid=0a01 vid=c242"));
+  EXPECT_TRUE(log.Contains("加载到正确的设备"));
+  Lib().Disconnect(ddk);
+
+  EXPECT_EQ(Lib().Connect(0, "c242", "0101"), 0u);
+  std::vector<hidtest::LogLine> errors = log.Matching("HidUsbWin32::ErrorReport 43 ");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].level, "error");
+  EXPECT_NE(errors[0].text.find("--Cannot find a device during enumeration!"), std::string::npos);
+
+  hidtest::UseScenario("[device 0201\n");
+  EXPECT_EQ(Lib().Connect(0, "c242", "0201"), 0u);
+  EXPECT_TRUE(log.Contains("--Failed to open device handle!"));
+
+  hidtest::UseScenario(kTwoModels);
+  HidHandle win32 = Lib().Connect(0, "c242", "0201");
+  ASSERT_NE(win32, 0u);
+  Lib().EnableLog(win32, true);
+  uint8_t buffer[4096];
+  EXPECT_EQ(Lib().Read(win32, buffer, 64, 10), 0);  // smaller than the 65-byte input report
+  EXPECT_FALSE(log.Contains("--ReadPipe fail"));
+  EXPECT_EQ(Lib().Read(win32, buffer, sizeof(buffer), 10), 0);
+  EXPECT_TRUE(log.Contains("--ReadPipe fail"));
+  EXPECT_TRUE(log.Contains("HidUsbWin32::ReadPipe 480 读取数据 失败 长度0，数据 "));
+  Lib().Disconnect(win32);
+}
+
 TEST_F(HidlinkTest, UnpluggedDeviceFailsWritesWithTheSystemText) {
   hidtest::UseScenario("[device 0201]\nunplug = 2\n");
   HidHandle handle = Lib().Connect(1, "c242", "0201");

@@ -105,9 +105,13 @@ void HidRead::Stop() {
     m_ending.store(true);
     return;
   }
+  // Closing the connection first wakes a transfer in progress, so the thread sees the signal
+  // at once instead of after its read times out. The thread keeps reading the handle's value
+  // until it has ended; it is cleared only after the join.
+  if (m_deviceHandle != 0 && m_DisConnectDevice != nullptr) m_DisConnectDevice(m_deviceHandle);
   if (m_thread.joinable()) m_thread.join();
+  m_deviceHandle = 0;
   ResetValues();
-  Disconnect();
 }
 
 void HidRead::ResetValues() {

@@ -206,6 +206,9 @@ TEST_F(HidReadTest, OnlyTheAttachedModelStarts) {
   HidRead present("0201", &callback_);
   EXPECT_FALSE(absent.Start());
   EXPECT_EQ(absent.DeviceHandle(), 0u);
+  HidRead overlong(std::string(300, '0').c_str(), &callback_);
+  EXPECT_EQ(overlong.ProductId(), "");
+  EXPECT_FALSE(overlong.Start());
   EXPECT_TRUE(present.Start());
   ASSERT_TRUE(callback_.WaitFinished(1));
 }
@@ -264,9 +267,11 @@ TEST_F(HidReadTest, DestroyingARunningReaderWaitsForItsThread) {
     HidRead reader("0201", &callback_);
     ASSERT_TRUE(reader.Start());
     ASSERT_TRUE(WaitForLog(log, "hid send 00 13 02 00 00 00 00 00 15 ", 1));
-    // The thread is inside a read that waits for an answer that never comes.
+    // The thread is inside a read that waits for an answer that never comes; destruction wakes
+    // it and waits for the thread.
   }
   EXPECT_EQ(callback_.Finished(), 0);
+  EXPECT_FALSE(log.Contains("hid send 00 13 02 00 00 00 01 00 16 "));
 }
 
 // A callback that stops its reader when the run ends, as a window might.
