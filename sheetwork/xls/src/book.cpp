@@ -87,10 +87,33 @@ bool FormulaText(const Formula& f, std::u16string* out) {
   return in.U16(&cch) && in.U8(&flags) && in.Chars(cch, flags & 1, out);
 }
 
-// Built-in number formats that show dates or times.
-bool IsDateFormatId(int id) { return (id >= 14 && id <= 22) || (id >= 45 && id <= 47); }
-
 }  // namespace
+
+bool IsDateFormat(int id, const char* code) {
+  if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47)) return true;
+  if (id < 164 || !code) return false;
+  bool quoted = false;
+  int bracket = 0;
+  for (const char* p = code; *p; ++p) {
+    char ch = *p;
+    if (ch == '"') {
+      quoted = !quoted;
+    } else if (quoted) {
+      continue;
+    } else if (ch == '\\' || ch == '_' || ch == '*') {
+      if (!*++p) break;
+    } else if (ch == '[') {
+      ++bracket;
+    } else if (ch == ']') {
+      bracket = std::max(0, bracket - 1);
+    } else if (ch == ';') {
+      break;  // the positive section decides
+    } else if (bracket == 0 && std::strchr("dmyhsDMYHS", ch)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 uint16_t DefaultCellXf(const BookData& book) {
   // Cell XFs have fStyle (bit 2 of the third word) clear. Excel's default cell format is 15.
@@ -115,6 +138,15 @@ void Book::release() { delete this; }
 const char* Book::errorMessage() const { return data_->error.c_str(); }
 
 int Book::sheetCount() const { return int(data_->sheets.size()); }
+
+bool Book::date1904() const {
+  for (const Item& it : data_->globals) {
+    if (it.slot == Slot::kRaw && it.rec.type == 0x0022 && it.rec.data.size() >= 2) {
+      return Get16(it.rec.data.data()) != 0;
+    }
+  }
+  return false;
+}
 
 Sheet* Book::getSheet(int index) {
   if (index < 0 || size_t(index) >= data_->sheets.size()) return nullptr;
@@ -491,32 +523,20 @@ bool Sheet::isDate(int row, int col) const {
   const BookData& b = *book_->data_;
   if (c->xf >= b.xfs.size()) return false;
   int fmt = Get16(b.xfs[c->xf].data() + 2);
-  if (IsDateFormatId(fmt)) return true;
-  if (fmt < 164) return false;
-  // A custom format: find its FORMAT record and look for date or time codes outside quotes,
-  // brackets and escapes.
+  if (fmt < 164) return IsDateFormat(fmt, nullptr);
+  // A custom format: its code is in the FORMAT record with that number.
   for (const Item& it : b.globals) {
     if (it.rec.type != 0x041E || it.rec.data.size() < 5 || Get16(it.rec.data.data()) != fmt) continue;
     const uint8_t* d = it.rec.data.data();
     size_t cch = Get16(d + 2);
     bool wide = d[4] & 1;
-    std::u16string s;
+    std::u16string code;
     for (size_t i = 0; i < cch && 5 + (i + 1) * (wide ? 2 : 1) <= it.rec.data.size(); ++i) {
-      s.push_back(wide ? char16_t(Get16(d + 5 + 2 * i)) : char16_t(d[5 + i]));
+      code.push_back(wide ? char16_t(Get16(d + 5 + 2 * i)) : char16_t(d[5 + i]));
     }
-    bool quoted = false;
-    int bracket = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-      char16_t ch = s[i];
-      if (ch == u'"') quoted = !quoted;
-      else if (quoted) continue;
-      else if (ch == u'\\' || ch == u'_' || ch == u'*') ++i;
-      else if (ch == u'[') ++bracket;
-      else if (ch == u']') bracket = std::max(0, bracket - 1);
-      else if (bracket == 0 && std::strchr("dmyhsDMYHS", char(ch)) && ch < 0x80) return true;
-      else if (ch == u';') break;  // the positive section decides
-    }
-    return false;
+    std::string utf8;
+    Utf16ToUtf8(code.data(), code.size(), &utf8);
+    return IsDateFormat(fmt, utf8.c_str());
   }
   return false;
 }

@@ -104,6 +104,77 @@ struct Reader {
   }
 };
 
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// Checks the directory of a compound file before libgsf reads it. libgsf refuses the same
+// damage, but some of its refusals leak the half-built entry; a file that fails here never
+// reaches it. Checked: the header's sector sizes, the FAT and directory sector chains (inside
+// the file, without cycles), and every directory entry's type, name length, links and size.
+bool CheckDirectory(const uint8_t* data, size_t size, std::string* error) {
+  constexpr uint32_t kEnd = 0xFFFFFFFEu, kFree = 0xFFFFFFFFu;
+  auto fail = [&](const char* why) {
+    *error = std::string("damaged compound file: ") + why;
+    return false;
+  };
+  uint16_t shift = uint16_t(data[0x1E] | (data[0x1F] << 8));
+  if (shift != 9 && shift != 12) return fail("sector size");
+  const size_t sector = size_t(1) << shift;
+  const size_t sectors = size >= sector ? size / sector - 1 : 0;  // after the header sector
+  auto at = [&](uint32_t n) -> const uint8_t* {
+    return n < sectors ? data + (size_t(n) + 1) * sector : nullptr;
+  };
+  // FAT sector numbers: 109 in the header, the rest in the DIFAT chain.
+  uint32_t fatCount = Le32(data + 0x2C);
+  if (fatCount > sectors) return fail("FAT larger than the file");
+  std::vector<uint32_t> fatSectors;
+  for (uint32_t i = 0; i < 109 && fatSectors.size() < fatCount; ++i) {
+    fatSectors.push_back(Le32(data + 0x4C + 4 * i));
+  }
+  uint32_t difat = Le32(data + 0x44);
+  for (size_t steps = 0; fatSectors.size() < fatCount; ++steps) {
+    const uint8_t* d = at(difat);
+    if (!d || steps > sectors) return fail("DIFAT chain");
+    for (size_t i = 0; i + 1 < sector / 4 && fatSectors.size() < fatCount; ++i) {
+      fatSectors.push_back(Le32(d + 4 * i));
+    }
+    difat = Le32(d + sector - 4);
+  }
+  std::vector<uint32_t> fat;
+  fat.reserve(fatSectors.size() * (sector / 4));
+  for (uint32_t fs : fatSectors) {
+    const uint8_t* d = at(fs);
+    if (!d) return fail("FAT sector outside the file");
+    for (size_t i = 0; i < sector / 4; ++i) fat.push_back(Le32(d + 4 * i));
+  }
+  // The directory chain.
+  std::vector<const uint8_t*> dirSectors;
+  std::vector<bool> seen(sectors, false);
+  for (uint32_t n = Le32(data + 0x30); n != kEnd;) {
+    if (n >= sectors || n >= fat.size() || seen[n]) return fail("directory chain");
+    seen[n] = true;
+    dirSectors.push_back(at(n));
+    n = fat[n];
+  }
+  if (dirSectors.empty()) return fail("no directory");
+  const size_t entries = dirSectors.size() * (sector / 128);
+  for (size_t e = 0; e < entries; ++e) {
+    const uint8_t* d = dirSectors[e / (sector / 128)] + (e % (sector / 128)) * 128;
+    uint8_t type = d[0x42];
+    if (type == 0) continue;
+    if (type != 1 && type != 2 && type != 5) return fail("directory entry type");
+    uint16_t nameLen = uint16_t(d[0x40] | (d[0x41] << 8));
+    if (nameLen > 64 || (nameLen & 1)) return fail("directory entry name");
+    for (int link = 0; link < 3; ++link) {
+      uint32_t id = Le32(d + 0x44 + 4 * link);
+      if (id != kFree && id >= entries) return fail("directory entry link");
+    }
+    if (type == 2 && Le32(d + 0x78) > size) return fail("stream larger than the file");
+  }
+  return true;
+}
+
 bool WriteStream(GsfOutfile* dir, const char* name, const std::vector<uint8_t>& data,
                  std::string* error) {
   GsfOutput* out = gsf_outfile_new_child(dir, name, FALSE);
@@ -158,6 +229,7 @@ bool ReadCompoundFile(const uint8_t* data, size_t size, OleEntry* root, std::str
     *error = "not an OLE2 compound file";
     return false;
   }
+  if (!CheckDirectory(data, size, error)) return false;
   GsfInput* input = gsf_input_memory_new(data, gsf_off_t(size), FALSE);
   if (!input) {
     *error = "out of memory";

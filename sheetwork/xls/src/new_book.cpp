@@ -64,11 +64,11 @@ void CreateDefaultGlobals(BookData* book) {
   b.Add(0x00E2, {});            // INTERFACEEND
   {
     // WRITEACCESS: user name, padded with spaces to 112 bytes.
-    std::vector<uint8_t> d = {7, 0, 0};
-    const char* who = "Vorlix";
-    d.insert(d.end(), who, who + 6);
-    d.push_back(' ');
-    d.resize(112, ' ');
+    std::vector<uint8_t> d(112, ' ');
+    d[0] = 6;  // characters
+    d[1] = 0;
+    d[2] = 0;  // 8-bit characters
+    std::memcpy(&d[3], "Vorlix", 6);
     b.Add(0x005C, d);
   }
   b.Add(kCodePage, Le({0x04B0}));

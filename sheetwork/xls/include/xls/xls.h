@@ -80,6 +80,11 @@ enum CellType : int {
 
 class Book;
 
+// True when a number format shows a date or time: a built-in format id (14-22, 45-47), or a
+// custom format code (UTF-8) with date or time codes outside quotes, brackets and escapes in
+// its first section.
+bool IsDateFormat(int id, const char* code);
+
 // A cell format (an XF record of the book). Owned by its book. Setters change the XF itself, so
 // every cell using the format follows.
 class Format {
@@ -229,6 +234,9 @@ class Book {
   bool save(const char* path);
   // Writes the book into a buffer owned by the book, valid until the next call on the book.
   bool saveRaw(const char** data, size_t* size);
+
+  // True when dates count days from 1904-01-01 instead of 1899-12-30 (the DATE1904 setting).
+  bool date1904() const;
 
   int sheetCount() const;
   // Sheet `index` in the workbook's order, null when there is none.
