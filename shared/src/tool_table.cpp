@@ -1,4 +1,5 @@
 // The deliverable's binding of the utility library.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -96,7 +97,18 @@ void ToolTable::SplitText(const std::string& text, const char* delimiter, bool k
   if (SplitString == nullptr) return;
   int count = SplitString(nullptr, 0, 0, text.c_str(), delimiter, keepEmptyLast);
   if (count <= 0) return;
-  const int partSize = static_cast<int>(text.size()) + 1;
+  // Every part fits a buffer of the longest stretch between delimiters; sizing each buffer by
+  // the whole text would make a long list cost its length squared.
+  size_t longest = 0;
+  const size_t delimiterLength = strlen(delimiter);
+  for (size_t start = 0;;) {
+    const size_t match = delimiterLength > 0 ? text.find(delimiter, start) : std::string::npos;
+    const size_t stop = match == std::string::npos ? text.size() : match;
+    longest = std::max(longest, stop - start);
+    if (match == std::string::npos) break;
+    start = match + delimiterLength;
+  }
+  const int partSize = static_cast<int>(longest) + 1;
   std::vector<std::unique_ptr<char[]>> storage;
   std::vector<char*> parts;
   for (int i = 0; i < count; ++i) {
