@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include "about_dlg.h"
@@ -145,7 +146,7 @@ void CMainFrame::InitialUpdate() {
   const int extraHeight = height() - client.height();
   resize(std::min(width(), form.width() + extraWidth),
          std::min(height(), form.height() + extraHeight));
-  m_view->OnInitialUpdate();
+  m_view->SetUpForm();
 }
 
 void CMainFrame::OnClose() {
@@ -166,6 +167,14 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   QMainWindow::closeEvent(event);
+}
+
+bool CMainFrame::event(QEvent* event) {
+  if (event->type() == QEvent::Paint && m_connectAfterPaint) {
+    m_connectAfterPaint = false;
+    QTimer::singleShot(0, m_view, &CVorlixView::ConnectLibraries);
+  }
+  return QMainWindow::event(event);
 }
 
 void CMainFrame::moveEvent(QMoveEvent* event) {

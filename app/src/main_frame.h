@@ -23,8 +23,12 @@ class CMainFrame : public QMainWindow {
   // The menu command or toolbar button with a command id (e.g. 32771); nullptr if none.
   QAction* Command(int id) const;
 
-  // The view's first update: lay out, shrink the frame to the form, initialise the view.
+  // The view's first update: lay out, shrink the frame to the form, set up the view's form. The
+  // view's libraries are connected separately (CVorlixView::ConnectLibraries).
   void InitialUpdate();
+
+  // Has the view connect its libraries right after the window's first paint.
+  void ConnectLibrariesAfterFirstPaint() { m_connectAfterPaint = true; }
 
   // The Close command: hide the window, then ask it to close.
   void OnClose();
@@ -34,6 +38,7 @@ class CMainFrame : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   QAction* AddCommand(QMenu* menu, int id, const char* text);
@@ -44,4 +49,5 @@ class CMainFrame : public QMainWindow {
   QLabel* m_numPane = nullptr;
   QLabel* m_scrollPane = nullptr;
   std::map<int, QAction*> m_commands;
+  bool m_connectAfterPaint = false;
 };

@@ -35,6 +35,12 @@ void CMySearch::Tie(CSearchEdit* owner, ISearch* search, int kind) {
   m_kind = kind;
 }
 
+void CMySearch::Create() {
+  if (m_created) return;
+  m_created = true;
+  m_store = std::make_unique<Recstore>();
+}
+
 void CMySearch::ClearResults() {
   for (int kind : {0, 1, 3, 4, 5}) m_names[static_cast<size_t>(kind)].clear();
   m_filling = true;
@@ -43,10 +49,10 @@ void CMySearch::ClearResults() {
 }
 
 void CMySearch::Query(const QString& text) {
-  if (m_store.InitDataByName == nullptr) return;
+  if (m_store == nullptr || m_store->InitDataByName == nullptr) return;
   const std::string narrow = recordtext::ToNarrow(text);
   m_answered = false;
-  m_store.InitDataByName(this, m_kind, narrow.c_str());
+  m_store->InitDataByName(this, m_kind, narrow.c_str());
   // A query that ends without its closing call (no match found) is an empty answer.
   if (!m_answered) OnListItem(m_kind, nullptr, 1);
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -40,7 +41,8 @@ class CMySearch : public QWidget, public LoadInitCallBack {
 
   // The popup window exists once its edit first showed it; before that, lists are ignored.
   bool Created() const { return m_created; }
-  void Create() { m_created = true; }
+  // Creates the popup window and binds its record store client.
+  void Create();
 
   // Empties the name sets and the list box.
   void ClearResults();
@@ -51,7 +53,8 @@ class CMySearch : public QWidget, public LoadInitCallBack {
   void OnListItem(int emType, const char* name, int end) override;
 
   QListWidget* List() const { return m_list; }
-  Recstore& Store() { return m_store; }
+  // The popup's record store client; bound when the popup window is created.
+  Recstore* Store() const { return m_store.get(); }
   // The texts of the list box, top to bottom.
   QStringList Entries() const;
   // Chooses the entry at `row` as a click on it would.
@@ -65,7 +68,7 @@ class CMySearch : public QWidget, public LoadInitCallBack {
 
   QListWidget* m_list;
   std::array<std::set<std::string>, 6> m_names;  // one ordered set per LookupKind
-  Recstore m_store;
+  std::unique_ptr<Recstore> m_store;
   ISearch* m_search = nullptr;
   int m_kind = 0;
   CSearchEdit* m_owner = nullptr;

@@ -140,13 +140,45 @@ CVorlixView::CVorlixView(QWidget* parent) : QWidget(parent) {
   m_contextMenu->addAction(texts::kDeselectAll, this, &CVorlixView::OnDeselectAll)->setObjectName("32782");
   m_contextMenu->addAction(texts::kCancelChecks, this, &CVorlixView::OnCancelChecks)->setObjectName("32783");
 
+  // Tab order is the template's; the Search button, first in it, has the focus at start-up (so no
+  // completion popup opens by itself).
+  QWidget* order[] = {search,  m_list,   m_itemEdit,    m_sampleNumEdit, m_modelBox,
+                      m_dateFrom, m_dateTo, m_operatorBox, m_valueEdit,    reset};
+  for (size_t i = 1; i < sizeof(order) / sizeof(order[0]); ++i) setTabOrder(order[i - 1], order[i]);
+  search->setFocus();
+
   connect(search, &QPushButton::clicked, this, &CVorlixView::RunSearch);
   connect(reset, &QPushButton::clicked, this, &CVorlixView::Reset);
 
   m_handOff = new RecordHandOff([this](TestRecord* record) { OnImportedRecord(record); }, this);
+}
+
+void CVorlixView::ConnectLibraries() {
+  if (m_search != nullptr) return;
+  m_search = std::make_unique<Recstore>();
+  m_exporter = std::make_unique<DataExporter>();
+  m_lookup = std::make_unique<Recstore>();
   // The readers last: from here on their threads may call OnRecord.
   m_reader0201 = std::make_unique<HidRead>("0201", this);
   m_reader0101 = std::make_unique<HidRead>("0101", this);
+
+  m_ModelNames.clear();
+  WriteLog(0, "%d %s m_InitData=%d emType=%d!", 118, "Recstore::InitData",
+           InitDataAsNumber(*m_lookup), 5);
+  if (m_lookup->m_InitData != nullptr) m_lookup->m_InitData(this, LookupMachineType);
+
+  m_itemEdit->Tie(LookupAnalyte);
+  m_sampleNumEdit->Tie(LookupSampleNum);
+}
+
+Recstore& CVorlixView::SearchStore() {
+  ConnectLibraries();
+  return *m_search;
+}
+
+DataExporter& CVorlixView::Exporter() {
+  ConnectLibraries();
+  return *m_exporter;
 }
 
 CVorlixView::~CVorlixView() {
@@ -162,6 +194,11 @@ QSize CVorlixView::FormSize() const {
 }
 
 void CVorlixView::OnInitialUpdate() {
+  SetUpForm();
+  ConnectLibraries();
+}
+
+void CVorlixView::SetUpForm() {
   m_list->setShowGrid(true);
   m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -189,14 +226,6 @@ void CVorlixView::OnInitialUpdate() {
   const QDate today = QDate::currentDate();
   m_dateFrom->setDate(QDateTime::currentDateTime().addDays(-30).date());
   m_dateTo->setDate(today);
-
-  m_ModelNames.clear();
-  WriteLog(0, "%d %s m_InitData=%d emType=%d!", 118, "Recstore::InitData",
-           InitDataAsNumber(m_lookup), 5);
-  if (m_lookup.m_InitData != nullptr) m_lookup.m_InitData(this, LookupMachineType);
-
-  m_itemEdit->Tie(LookupAnalyte);
-  m_sampleNumEdit->Tie(LookupSampleNum);
 }
 
 int CVorlixView::FillRow(const TestRecord* record, int row) {
@@ -218,6 +247,7 @@ PanelTexts CVorlixView::CurrentPanelTexts() const {
 }
 
 void CVorlixView::RunSearch() {
+  ConnectLibraries();
   SearchCriteria criteria;
   if (!BuildCriteria(CurrentPanelTexts(), &criteria)) {
     ShowMessage(this, texts::kBadComparison);
@@ -227,11 +257,11 @@ void CVorlixView::RunSearch() {
   m_listedIds.clear();
   m_model->BeginFill();
   m_model->Clear();
-  if (m_search.SearchData != nullptr) m_search.SearchData(this, &criteria);
+  if (m_search->SearchData != nullptr) m_search->SearchData(this, &criteria);
   m_model->EndFill();
   WriteLog(0, "%d %s m_InitData=%d emType=%d!", 118, "Recstore::InitData",
-           InitDataAsNumber(m_lookup), 5);
-  if (m_lookup.m_InitData != nullptr) m_lookup.m_InitData(this, LookupMachineType);
+           InitDataAsNumber(*m_lookup), 5);
+  if (m_lookup->m_InitData != nullptr) m_lookup->m_InitData(this, LookupMachineType);
 }
 
 void CVorlixView::Reset() {
@@ -289,7 +319,7 @@ void CVorlixView::OnRecord(TestRecord* record) {
   record->ID = 0;
   // The record store allows calls from several threads; only OnInserted comes back, which does
   // nothing, so passing the view here is safe on the reader thread.
-  if (m_search.OperaterData != nullptr) m_search.OperaterData(this, record);
+  if (m_search->OperaterData != nullptr) m_search->OperaterData(this, record);
   if (record->ID == 0) return;  // not stored: it would not be listed either
   m_handOff->Push(*record);
 }
@@ -340,11 +370,13 @@ void CVorlixView::OnCancelChecks() {
 // ---- Commands of the System, Datamanager and Report menus ----
 
 void CVorlixView::OnAutoImport() {
+  ConnectLibraries();
   if (m_reader0201 != nullptr) m_reader0201->Start();
   if (m_reader0101 != nullptr) m_reader0101->Start();
 }
 
 void CVorlixView::OnLoaclImport() {
+  ConnectLibraries();
   if (m_busy) {
     ShowMessage(this, texts::kBusy);
     return;
@@ -356,14 +388,14 @@ void CVorlixView::OnLoaclImport() {
     ShowMessage(this, texts::kRechooseFile);
     return;
   }
-  if (!m_exporter.HasImport()) {
+  if (!m_exporter->HasImport()) {
     ShowMessage(this, texts::kSheetworkMissing);
     return;
   }
   const std::string narrow = recordtext::ToNarrow(path);
   int rows = 0;
   m_busy = true;
-  RunWithProgress(this, texts::kImporting, [&] { rows = m_exporter.Import(narrow.c_str()); });
+  RunWithProgress(this, texts::kImporting, [&] { rows = m_exporter->Import(narrow.c_str()); });
   m_busy = false;
   if (rows > 0) {
     ShowMessage(this, texts::kImportDone);
@@ -417,6 +449,7 @@ void CVorlixView::OnEdit() {
 }
 
 void CVorlixView::OnDelete() {
+  ConnectLibraries();
   if (m_model->rowCount() == 0) {
     ShowMessage(this, texts::kNoData);
     return;
@@ -434,7 +467,7 @@ void CVorlixView::OnDelete() {
     if (found == m_RowRecords.end()) continue;
     TestRecord deletion = {};
     deletion.ID = found->second->ID;
-    if (m_search.OperaterData != nullptr) m_search.OperaterData(this, &deletion);
+    if (m_search->OperaterData != nullptr) m_search->OperaterData(this, &deletion);
     m_listedIds.erase(deletion.ID);
     m_RowRecords.erase(found);
   }
@@ -446,6 +479,7 @@ void CVorlixView::OnDelete() {
 }
 
 void CVorlixView::OnAnalyteReplace() {
+  ConnectLibraries();
   if (m_model->rowCount() == 0) {
     ShowMessage(this, texts::kNoData);
     return;
@@ -466,7 +500,7 @@ void CVorlixView::OnAnalyteReplace() {
     TestRecord update = {};
     update.ID = copy->ID;
     memcpy(update.Analyte, copy->Analyte, sizeof(update.Analyte));
-    if (m_search.OperaterData != nullptr) m_search.OperaterData(this, &update);
+    if (m_search->OperaterData != nullptr) m_search->OperaterData(this, &update);
   }
   if (checkedFound) {
     Rebuild();
@@ -476,6 +510,7 @@ void CVorlixView::OnAnalyteReplace() {
 }
 
 void CVorlixView::OnExport() {
+  ConnectLibraries();
   if (m_busy) {
     ShowMessage(this, texts::kBusy);
     return;
@@ -503,7 +538,7 @@ void CVorlixView::OnExport() {
                 texts::kErrorTips);
     return;
   }
-  if (!m_exporter.HasExport()) {
+  if (!m_exporter->HasExport()) {
     ShowMessage(this, texts::kSheetworkMissing, texts::kErrorTips);
     return;
   }
@@ -517,7 +552,7 @@ void CVorlixView::OnExport() {
   bool saved = false;
   m_busy = true;
   RunWithProgress(this, QString::fromLatin1(texts::kExporting).arg(records.size()), [&] {
-    saved = m_exporter.ExportRecords(records.data(), static_cast<int>(records.size()),
+    saved = m_exporter->ExportRecords(records.data(), static_cast<int>(records.size()),
                                      narrow.c_str());
   });
   m_busy = false;

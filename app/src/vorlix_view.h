@@ -50,9 +50,15 @@ class CVorlixView : public QWidget,
   // The form's designed size in pixels (628 x 200 dialog units).
   QSize FormSize() const;
 
-  // Once, after the frame has laid out its bars: list columns, date pickers, model list,
-  // completion edits.
+  // Once, after the frame has laid out its bars: SetUpForm, then ConnectLibraries.
   void OnInitialUpdate();
+  // The list's styles and columns and the date pickers; needs no library.
+  void SetUpForm();
+  // Binds the record store and spreadsheet clients, creates the two device readers, fills the
+  // model box and ties the completion edits. Done once; the program does it right after the
+  // main window's first paint, since the record store's first keyed database open is slow, and
+  // every command that needs a library makes sure it has happened.
+  void ConnectLibraries();
 
   // Writes `record` into the list: row -1 appends a row numbered (row count + 1). Returns the
   // row written.
@@ -108,8 +114,8 @@ class CVorlixView : public QWidget,
   QLineEdit* ValueEdit() const { return m_valueEdit; }
   HidRead* FirstReader() const { return m_reader0201.get(); }
   HidRead* SecondReader() const { return m_reader0101.get(); }
-  Recstore& SearchStore() { return m_search; }
-  DataExporter& Exporter() { return m_exporter; }
+  Recstore& SearchStore();
+  DataExporter& Exporter();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -125,8 +131,8 @@ class CVorlixView : public QWidget,
   // was stored but before it arrived here already lists it; it is then not listed twice.
   void OnImportedRecord(TestRecord* record);
 
-  Recstore m_search;         // searches and record operations
-  DataExporter m_exporter;   // spreadsheet export and import
+  std::unique_ptr<Recstore> m_search;        // searches and record operations
+  std::unique_ptr<DataExporter> m_exporter;  // spreadsheet export and import
   CSearchEdit* m_itemEdit;
   CSearchEdit* m_sampleNumEdit;
   QComboBox* m_modelBox;
@@ -140,7 +146,7 @@ class CVorlixView : public QWidget,
   std::map<int, std::unique_ptr<TestRecord>> m_RowRecords;  // list row -> owned copy
   std::set<std::string> m_ModelNames;                         // byte-wise ascending
   std::unordered_set<int> m_listedIds;  // the IDs of m_RowRecords' records
-  Recstore m_lookup;         // the model list
+  std::unique_ptr<Recstore> m_lookup;        // the model list
   RecordHandOff* m_handOff;  // child object; outlives the readers
   std::unique_ptr<HidRead> m_reader0201;
   std::unique_ptr<HidRead> m_reader0101;
