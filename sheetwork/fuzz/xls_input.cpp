@@ -56,16 +56,19 @@ void ExerciseReader(const uint8_t* data, size_t size) {
     format->setBorder(BORDERSTYLE_THIN);
     format->setBorderColor(COLOR_BLACK);
   }
-  sheet->insertRow(1, 2);
-  bool wrote = sheet->writeStr(1, 1, "fuzz", format);
-  sheet->writeNum(2, 0, 1.5, nullptr);
+  bool wrote = false;
+  if (sheet) {
+    sheet->insertRow(1, 2);
+    wrote = sheet->writeStr(1, 1, "fuzz", format);
+    sheet->writeNum(2, 0, 1.5, nullptr);
+  }
   const char* out = nullptr;
   size_t outSize = 0;
   Require(book->saveRaw(&out, &outSize), "a loaded workbook saves", book);
   Book* again = Book::create();
   Require(again->loadRaw(out, outSize), "a saved workbook loads", again);
   Require(again->sheetCount() == book->sheetCount(), "the sheets survive a save", again);
-  const char* text = again->getSheet(0)->readStr(1, 1);
+  const char* text = wrote ? again->getSheet(0)->readStr(1, 1) : nullptr;
   Require(!wrote || (text && text[0] == 'f'), "a written cell survives", again);
   again->release();
   book->release();

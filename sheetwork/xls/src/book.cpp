@@ -182,10 +182,6 @@ bool Book::loadRaw(const void* data, size_t size) {
   } else {
     ok = ParseWorkbook(b, stream->data.data(), stream->data.size());
   }
-  if (ok && b->sheets.empty()) {
-    b->error = "workbook has no sheets";
-    ok = false;
-  }
   if (!ok) {
     std::string why = b->error;
     delete data_;

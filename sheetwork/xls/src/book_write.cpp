@@ -307,8 +307,8 @@ class SheetWriter {
 }  // namespace
 
 bool BuildWorkbook(const BookData& book, std::vector<uint8_t>* stream, std::string* error) {
-  if (book.sheets.empty()) {
-    *error = "a workbook needs at least one sheet";
+  if (book.globals.empty()) {
+    *error = "a new workbook needs at least one sheet";
     return false;
   }
   StringMap strings = MapStrings(book);

@@ -23,9 +23,13 @@ Commands (run with the Debian /usr/bin/python3):
   write-shift-fixture FILE
       Writes with xlwt a sheet for row insertion: texts "r<row>" in A1:A10 (rows 0-9), the
       merged range B7:C8, row 8 30 points high, and formulas A12 =SUM(A7:A10) and A13 =A7.
-  write-records FILE ROWS...
-      Writes a workbook in the export layout with xlwt: a heading row, then one row per
-      argument, fields separated by '|' (No. is written as a number).
+  write-rows FILE [--extra-sheet] ROW...
+      Writes a workbook with xlwt, one row per argument, cells separated by '|'. A cell
+      "#12.5" is a number, "%2016/10/01 08:30:00" a date-formatted number, "!1" a boolean,
+      anything else text. --extra-sheet adds a second sheet with text in it.
+  write-xlsx FILE ROW...
+      The same rows as an .xlsx package (zipfile and hand-written XML): texts alternate between
+      shared and inline strings, dates carry a date style, booleans t="b".
 """
 import json
 import struct
@@ -422,19 +426,113 @@ def cmd_write_shift_fixture(path):
     return 0
 
 
-def cmd_write_records(path, rows):
+def parse_cell(text):
+    import datetime
+    if text.startswith("#"):
+        return "number", float(text[1:])
+    if text.startswith("%"):
+        return "date", datetime.datetime.strptime(text[1:], "%Y/%m/%d %H:%M:%S")
+    if text.startswith("!"):
+        return "bool", text[1:] == "1"
+    return "text", text
+
+
+def cmd_write_rows(path, args):
     import xlwt
+    extra = "--extra-sheet" in args
+    rows = [a for a in args if a != "--extra-sheet"]
     book = xlwt.Workbook(encoding="utf-8")
     sheet = book.add_sheet("Sheet1")
-    heading = ["No.", "Sample index", "Item", "Testing record", "Unit", "Testing time",
-               "Sample source", "Sample type"]
-    for c, text in enumerate(heading):
-        sheet.write(0, c, text)
-    for r, row in enumerate(rows, start=1):
-        sheet.write(r, 0, r)
-        for c, text in enumerate(row.split("|"), start=1):
-            sheet.write(r, c, text)
+    date_style = xlwt.easyxf(num_format_str="yyyy/mm/dd hh:mm:ss")
+    for r, row in enumerate(rows):
+        for c, text in enumerate(row.split("|")):
+            kind, value = parse_cell(text)
+            if kind == "date":
+                sheet.write(r, c, value, date_style)
+            elif kind == "text" and value == "":
+                continue
+            else:
+                sheet.write(r, c, value)
+    if extra:
+        other = book.add_sheet("Other")
+        other.write(0, 0, "not imported")
+        other.write(1, 1, "not imported either")
     book.save(path)
+    return 0
+
+
+def cmd_write_xlsx(path, rows):
+    import datetime
+    import zipfile
+    from xml.sax.saxutils import escape
+    shared = []
+    cells_xml = []
+    for r, row in enumerate(rows):
+        cells = []
+        for c, text in enumerate(row.split("|")):
+            ref = "%s%d" % (chr(ord("A") + c), r + 1)
+            kind, value = parse_cell(text)
+            if kind == "text":
+                if value == "":
+                    continue
+                if c % 2 == 0:
+                    shared.append(value)
+                    cells.append('<c r="%s" t="s"><v>%d</v></c>' % (ref, len(shared) - 1))
+                else:
+                    cells.append('<c r="%s" t="inlineStr"><is><t>%s</t></is></c>'
+                                 % (ref, escape(value)))
+            elif kind == "number":
+                cells.append('<c r="%s"><v>%r</v></c>' % (ref, value))
+            elif kind == "date":
+                serial = (value - datetime.datetime(1899, 12, 30)).total_seconds() / 86400
+                cells.append('<c r="%s" s="1"><v>%r</v></c>' % (ref, serial))
+            else:
+                cells.append('<c r="%s" t="b"><v>%d</v></c>' % (ref, 1 if value else 0))
+        cells_xml.append('<row r="%d">%s</row>' % (r + 1, "".join(cells)))
+    main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+    rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    parts = {
+        "[Content_Types].xml":
+            '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/'
+            'package/2006/content-types"><Default Extension="rels" ContentType="application/'
+            'vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType='
+            '"application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/'
+            'vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/></Types>',
+        "_rels/.rels":
+            '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.'
+            'openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="%s/'
+            'officeDocument" Target="xl/workbook.xml"/></Relationships>' % rel,
+        "xl/workbook.xml":
+            '<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="%s" xmlns:r="%s"><sheets>'
+            '<sheet name="Data" sheetId="1" r:id="rId7"/><sheet name="Other" sheetId="2" '
+            'r:id="rId8"/></sheets></workbook>' % (main, rel),
+        "xl/_rels/workbook.xml.rels":
+            '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.'
+            'openxmlformats.org/package/2006/relationships">'
+            '<Relationship Id="rId8" Type="%s/worksheet" Target="worksheets/sheet2.xml"/>'
+            '<Relationship Id="rId7" Type="%s/worksheet" Target="worksheets/sheet1.xml"/>'
+            '<Relationship Id="rId3" Type="%s/sharedStrings" Target="sharedStrings.xml"/>'
+            '<Relationship Id="rId4" Type="%s/styles" Target="styles.xml"/>'
+            '</Relationships>' % (rel, rel, rel, rel),
+        "xl/worksheets/sheet1.xml":
+            '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="%s"><sheetData>%s'
+            '</sheetData></worksheet>' % (main, "".join(cells_xml)),
+        "xl/worksheets/sheet2.xml":
+            '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="%s"><sheetData><row r="2">'
+            '<c r="B2" t="inlineStr"><is><t>not imported</t></is></c></row></sheetData>'
+            '</worksheet>' % main,
+        "xl/sharedStrings.xml":
+            '<?xml version="1.0" encoding="UTF-8"?><sst xmlns="%s" count="%d" uniqueCount="%d">%s'
+            '</sst>' % (main, len(shared), len(shared),
+                        "".join("<si><t>%s</t></si>" % escape(t) for t in shared)),
+        "xl/styles.xml":
+            '<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="%s"><cellXfs count="2">'
+            '<xf numFmtId="0"/><xf numFmtId="22" applyNumberFormat="1"/></cellXfs></styleSheet>'
+            % main,
+    }
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, body in parts.items():
+            z.writestr(name, body.encode("utf-8"))
     return 0
 
 
@@ -452,8 +550,10 @@ def main(argv):
         return cmd_formula_rows(argv[2], int(argv[3]), int(argv[4]), int(argv[5]))
     if cmd == "write-shift-fixture":
         return cmd_write_shift_fixture(argv[2])
-    if cmd == "write-records":
-        return cmd_write_records(argv[2], argv[3:])
+    if cmd == "write-rows":
+        return cmd_write_rows(argv[2], argv[3:])
+    if cmd == "write-xlsx":
+        return cmd_write_xlsx(argv[2], argv[3:])
     print("unknown command " + cmd)
     return 2
 

@@ -230,7 +230,8 @@ class Book {
   bool loadRaw(const void* data, size_t size);
 
   // Writes the book to the file (through a temporary file that replaces the target only on
-  // success). False when the book has no sheet or the file cannot be written.
+  // success). False when a new book has no sheet yet or the file cannot be written. (A loaded
+  // workbook without sheets, which Excel never writes, is saved as it is.)
   bool save(const char* path);
   // Writes the book into a buffer owned by the book, valid until the next call on the book.
   bool saveRaw(const char** data, size_t* size);
