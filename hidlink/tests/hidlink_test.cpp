@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -332,9 +333,14 @@ TEST_F(HidlinkTest, TableIsSafeUnderConcurrentConnectTransferAndDisconnect) {
     });
   }
   for (std::thread& t : churn) t.join();
+  // The transfers must overlap the churn and succeed; on a loaded machine the transfer thread
+  // may only get going late, so let it show some answers before ending it.
+  for (int i = 0; i < 6000 && answers.load() < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   stop = true;
   transfers.join();
-  EXPECT_GT(answers.load(), 0);
+  EXPECT_GE(answers.load(), 20);
   Lib().Disconnect(shared);
 }
 
