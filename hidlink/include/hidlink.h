@@ -16,7 +16,7 @@
 // - Ownership: identifier texts and buffers stay the caller's; the library copies what it keeps.
 // - Platform: Linux hidraw through libudev. When the environment variable VORLIX_HID_SIM names a
 //   scenario file at the time of ConnectDevice, a simulated instrument described by that file
-//   stands in for the hardware (see hidlink/sim/README).
+//   stands in for the hardware (see hidlink/sim/README.md).
 // - Logging: through the log component ("log"), bound on first use; the tool library ("tool")
 //   supplies error texts. Either may be missing: the device functions work regardless.
 #pragma once
