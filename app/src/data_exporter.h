@@ -8,13 +8,8 @@
 
 #include <string>
 
+#include "sheetwork.h"
 #include "vorlix/records.h"
-
-// The library's entries, as the spreadsheet library exports them.
-using DataExporterEntry = bool (*)(const TestRecord* records, int count, const char* templatePath,
-                                   const char* outputPath);
-using CreateReportEntry = void*;  // bound for completeness; the program never calls it
-using ImportDataEntry = int (*)(const char* path);
 
 class DataExporter {
  public:
@@ -37,7 +32,7 @@ class DataExporter {
   int Import(const char* path);
 
   void* m_hModule = nullptr;
-  DataExporterEntry m_DataExporter = nullptr;
-  CreateReportEntry m_CreateReport = nullptr;
-  ImportDataEntry m_ImportData = nullptr;
+  DataExporterFn m_DataExporter = nullptr;
+  CreateReportFn m_CreateReport = nullptr;  // bound; the program's menus never call it
+  ImportDataFn m_ImportData = nullptr;
 };

@@ -1,0 +1,476 @@
+// The record editor and the data and report commands against the real record store and the real
+// spreadsheet library in a scratch program folder; message boxes, choosers and dialogs answered
+// by a scripted prompt; workbooks written and read back by python3-xlwt and python3-xlrd.
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "app_test_support.h"
+#include "operate_data_dlg.h"
+#include "program_folder.h"
+#include "record_list_model.h"
+#include "rename_dlg.h"
+#include "search_edit.h"
+#include "set_export_name.h"
+#include "texts.h"
+#include "vorlix_view.h"
+
+namespace fs = std::filesystem;
+using apptest::MakeRecord;
+
+namespace {
+
+const std::string kOracle = std::string(APP_TEST_DIR) + "/workbook_oracle.py";
+
+std::string Scratch(const std::string& name) { return vorlix::testing::ScratchFolder() + name; }
+
+// Runs the workbook oracle; `input` goes to its standard input, its output into *output.
+int Oracle(const std::string& command, const std::string& path, const std::string& input = "",
+           std::string* output = nullptr) {
+  const std::string in = Scratch("oracle-in.txt"), out = Scratch("oracle-out.txt");
+  std::ofstream(in) << input;
+  const int status = vorlix::testing::RunCommand("/usr/bin/python3 '" + kOracle + "' " + command +
+                                                 " '" + path + "' < '" + in + "' > '" + out + "'");
+  if (output != nullptr) {
+    std::ifstream file(out);
+    output->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  return status;
+}
+
+// The record that the editor's Save hands to the record store, captured on its way there.
+TestRecord g_sent;
+int g_sentCount = 0;
+decltype(&::OperaterData) g_realOperaterData = nullptr;
+void CaptureOperaterData(DataCallBack* callback, TestRecord* record) {
+  g_sent = *record;
+  ++g_sentCount;
+  g_realOperaterData(callback, record);
+}
+
+TestRecord StoredById(int id) {
+  for (const TestRecord& r : apptest::StoredRecords()) {
+    if (r.ID == id) return r;
+  }
+  return TestRecord{};
+}
+
+struct DataCommandsTest : ::testing::Test {
+  static void SetUpTestSuite() {
+    apptest::App();
+    ASSERT_TRUE(vorlix::testing::CopyFromDist("templete/export_en.xls"));
+    ASSERT_TRUE(vorlix::testing::CopyFromDist("items/items.xml"));
+    fs::create_directories(Scratch("inner"));
+  }
+
+  void SetUp() override {
+    // Every test starts from an empty record database.
+    Recstore store;
+    for (const TestRecord& r : apptest::StoredRecords()) {
+      TestRecord deletion = {};
+      deletion.ID = r.ID;
+      store.OperaterData(nullptr, &deletion);
+    }
+    view = std::make_unique<CVorlixView>();
+    view->resize(1100, 500);
+    view->show();
+    view->OnInitialUpdate();
+  }
+
+  // Stores `n` records (sample indices S1.., items from `items`) and lists them by a search.
+  std::vector<int> StoreAndList(int n, const std::vector<std::string>& items = {}) {
+    std::vector<int> ids;
+    for (int i = 1; i <= n; ++i) {
+      const std::string item = items.empty() ? "GLU" : items[static_cast<size_t>(i - 1)];
+      ids.push_back(apptest::Store(MakeRecord(item, "S" + std::to_string(i),
+                                              std::to_string(i) + ".5",
+                                              apptest::Today(("10:0" + std::to_string(i % 10) + ":00").c_str()))));
+    }
+    view->RunSearch();
+    EXPECT_EQ(view->Model()->rowCount(), n);
+    return ids;
+  }
+  QString Cell(int row, int column) const { return view->Model()->Text(row, column); }
+  QStringList Column(int column) const {
+    QStringList values;
+    for (int row = 0; row < view->Model()->rowCount(); ++row) values << Cell(row, column);
+    return values;
+  }
+  void Check(std::initializer_list<int> rows) {
+    for (int row : rows) view->Model()->SetChecked(row, true);
+  }
+
+  apptest::ScriptedPrompt prompt;
+  std::unique_ptr<CVorlixView> view;
+};
+
+// ---- Record editor and Edit ----
+
+TEST_F(DataCommandsTest, EditSendsOnlyTheChangedUnitAndShowsTheRevision) {
+  const std::vector<int> ids = StoreAndList(3);
+  view->List()->selectRow(1);
+  g_sentCount = 0;
+  QString caption;
+  prompt.onDialog = [&](QDialog* dialog) {
+    auto* editor = static_cast<COperateDataDlg*>(dialog);
+    caption = editor->windowTitle();
+    g_realOperaterData = editor->Store().OperaterData;
+    editor->Store().OperaterData = &CaptureOperaterData;
+    EXPECT_EQ(editor->findChild<QLineEdit*>("1012")->text(), "2.5");
+    EXPECT_EQ(editor->findChild<QDateTimeEdit*>("1024")->text().toStdString(), apptest::Today("10:02:00"));
+    editor->findChild<QComboBox*>("1022")->setEditText("mg/dL");
+    editor->findChild<QPushButton*>("1017")->click();
+    return dialog->result();
+  };
+  view->OnEdit();
+
+  EXPECT_EQ(caption, "Edit (Revise)");
+  ASSERT_EQ(g_sentCount, 1);
+  EXPECT_EQ(g_sent.ID, ids[1]);
+  EXPECT_STREQ(g_sent.SampleNum, "S2");  // always sent
+  EXPECT_STREQ(g_sent.Unit, "mg/dL");
+  for (const char* field : {g_sent.Analyte, g_sent.CheckData, g_sent.CheckTime,
+                            g_sent.SampleSource, g_sent.SampleType, g_sent.MachineType}) {
+    EXPECT_STREQ(field, "");
+  }
+  EXPECT_EQ(prompt.Texts(), QStringList({"Revise successfully"}));
+  const TestRecord stored = StoredById(ids[1]);
+  EXPECT_STREQ(stored.Unit, "mg/dL");
+  EXPECT_STREQ(stored.Analyte, "GLU");
+  EXPECT_STREQ(stored.CheckData, "2.5");
+  EXPECT_EQ(Cell(1, RecordListModel::ColumnUnit), "mg/dL");
+  EXPECT_EQ(Cell(1, RecordListModel::ColumnNumber), "2");  // the row keeps its place
+  EXPECT_STREQ(view->RowRecords().at(1)->Unit, "mg/dL");
+}
+
+TEST_F(DataCommandsTest, EditCancelledWritesTheRowAgainUnchanged) {
+  const std::vector<int> ids = StoreAndList(2);
+  view->List()->selectRow(0);
+  prompt.onDialog = [&](QDialog* dialog) {
+    dialog->findChild<QLineEdit*>("1012")->setText("99");
+    dialog->findChild<QPushButton*>("1018")->click();
+    return dialog->result();
+  };
+  view->OnEdit();
+  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_EQ(Cell(0, RecordListModel::ColumnValue), "1.500");
+  EXPECT_STREQ(StoredById(ids[0]).CheckData, "1.5");
+}
+
+TEST_F(DataCommandsTest, EditRefusesWhatWouldLoseOrDeleteData) {
+  const std::vector<int> ids = StoreAndList(1);
+  view->List()->selectRow(0);
+  prompt.onDialog = [&](QDialog* dialog) {
+    auto* save = dialog->findChild<QPushButton*>("1017");
+    auto* item = dialog->findChild<CSearchEdit*>("1001");
+    // An empty item is refused; the dialog stays open.
+    item->setText("");
+    save->click();
+    EXPECT_FALSE(dialog->result() == QDialog::Accepted);
+    item->setText("GLU");
+    // Nothing changed and the sample index emptied: the record store would delete the record.
+    dialog->findChild<CSearchEdit*>("1003")->setText("");
+    save->click();
+    EXPECT_FALSE(dialog->result() == QDialog::Accepted);
+    dialog->reject();
+    return dialog->result();
+  };
+  view->OnEdit();
+  EXPECT_EQ(prompt.Texts(), QStringList({texts::kEditInvalid, texts::kNothingChanged}));
+  EXPECT_EQ(StoredById(ids[0]).ID, ids[0]) << "the record must still be stored";
+}
+
+TEST_F(DataCommandsTest, EditWithoutRowsOrSelectionTellsTheUser) {
+  view->OnEdit();
+  StoreAndList(2);
+  view->List()->clearSelection();
+  view->OnEdit();
+  EXPECT_EQ(prompt.Texts(), QStringList({"No data, please load data!",
+                                         "Please specify data to be revised! "}));
+}
+
+TEST_F(DataCommandsTest, EditorUnitBoxListsEachTrimmedUnitOnce) {
+  apptest::Store(MakeRecord("GLU", "S1", "1", apptest::Today(), " mg/L "));
+  apptest::Store(MakeRecord("GLU", "S2", "1", apptest::Today(), "mg/L"));
+  COperateDataDlg editor;
+  editor.m_title = "";
+  editor.m_Unit = "mg/L";
+  editor.show();
+  auto* units = editor.findChild<QComboBox*>("1022");
+  int count = 0;
+  for (int i = 0; i < units->count(); ++i) count += units->itemText(i) == "mg/L";
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(units->currentText(), "mg/L");
+  EXPECT_EQ(editor.windowTitle(), "");
+}
+
+// ---- Delete ----
+
+TEST_F(DataCommandsTest, DeleteRemovesTheCheckedRecordsAndRenumbers) {
+  const std::vector<int> ids = StoreAndList(5);
+  Check({1, 3});
+  prompt.answers = {UserPrompt::AnswerYes};
+  view->OnDelete();
+  EXPECT_EQ(prompt.Texts(), QStringList({"Delete data or not"}));
+  EXPECT_EQ(Column(RecordListModel::ColumnSampleNum), QStringList({"S1", "S3", "S5"}));
+  EXPECT_EQ(Column(RecordListModel::ColumnNumber), QStringList({"1", "2", "3"}));
+  ASSERT_EQ(view->RowRecords().size(), 3u);
+  EXPECT_EQ(view->RowRecords().at(2)->ID, ids[4]);
+  EXPECT_EQ(StoredById(ids[1]).ID, 0);
+  EXPECT_EQ(StoredById(ids[3]).ID, 0);
+  EXPECT_EQ(apptest::StoredRecords().size(), 3u);
+}
+
+TEST_F(DataCommandsTest, DeleteAnsweredNoOrWithoutCheckedRowsChangesNothing) {
+  view->OnDelete();  // empty list
+  StoreAndList(3);
+  Check({0});
+  prompt.answers = {UserPrompt::AnswerNo};
+  view->OnDelete();
+  EXPECT_EQ(view->Model()->rowCount(), 3);
+  view->Model()->SetChecked(0, false);
+  prompt.answers = {UserPrompt::AnswerYes};
+  view->OnDelete();
+  EXPECT_EQ(prompt.Texts(), QStringList({"No data, please load data!", "Delete data or not",
+                                         "Delete data or not", "Please choose data to be deleted!"}));
+  EXPECT_EQ(apptest::StoredRecords().size(), 3u);
+}
+
+// ---- AnalyteReplace ----
+
+// Fills and saves the item-name replacement dialog.
+std::function<int(QDialog*)> Rename(const QString& oldName, const QString& newName) {
+  return [=](QDialog* dialog) {
+    dialog->findChild<CSearchEdit*>("32785")->setText(oldName);
+    dialog->findChild<CSearchEdit*>("32786")->setText(newName);
+    dialog->findChild<QPushButton*>("1")->click();
+    if (dialog->result() != QDialog::Accepted) dialog->reject();
+    return dialog->result();
+  };
+}
+
+TEST_F(DataCommandsTest, AnalyteReplaceRenamesEveryCheckedRow) {
+  const std::vector<int> ids = StoreAndList(4, {"A", "B", "C", "E"});
+  Check({0, 1, 3});
+  prompt.onDialog = Rename("X", "Y");  // the old name does not select rows
+  view->OnAnalyteReplace();
+  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_EQ(Column(RecordListModel::ColumnAnalyte), QStringList({"Y", "Y", "C", "Y"}));
+  EXPECT_EQ(Column(RecordListModel::ColumnNumber), QStringList({"1", "2", "3", "4"}));
+  for (int i : {0, 1, 3}) EXPECT_STREQ(StoredById(ids[static_cast<size_t>(i)]).Analyte, "Y");
+  EXPECT_STREQ(StoredById(ids[2]).Analyte, "C");
+  EXPECT_STREQ(StoredById(ids[0]).SampleNum, "S1");  // only the item changed
+}
+
+TEST_F(DataCommandsTest, AnalyteReplaceCancelledOrRefusedChangesNothing) {
+  const std::vector<int> ids = StoreAndList(2, {"A", "B"});
+  Check({0, 1});
+  view->OnAnalyteReplace();  // cancelled: no message
+  EXPECT_TRUE(prompt.messages.empty());
+
+  prompt.onDialog = Rename("A", "");
+  view->OnAnalyteReplace();
+  prompt.onDialog = Rename("A", QString(200, 'N'));  // longer than the item field
+  view->OnAnalyteReplace();
+  ASSERT_EQ(prompt.messages.size(), 2u);
+  EXPECT_EQ(prompt.messages[0].text, "Data can not be empty");
+  EXPECT_TRUE(prompt.messages[1].text.contains("at most 127 bytes"));
+  EXPECT_EQ(Column(RecordListModel::ColumnAnalyte), QStringList({"A", "B"}));
+  EXPECT_STREQ(StoredById(ids[0]).Analyte, "A");
+
+  view->OnCancelChecks();
+  prompt.messages.clear();
+  prompt.onDialog = Rename("A", "Z");
+  view->OnAnalyteReplace();
+  EXPECT_EQ(prompt.Texts(), QStringList({"No data selected!"}));
+}
+
+// ---- Export ----
+
+struct ExportTest : DataCommandsTest {
+  void SetUp() override {
+    DataCommandsTest::SetUp();
+    fs::remove_all(Scratch("out"));
+    fs::create_directories(Scratch("out"));
+    prompt.folder = QString::fromStdString(Scratch("out"));
+  }
+  // Names the export in the name dialog (or cancels it when name is null).
+  void NameExport(const char* name) {
+    prompt.onDialog = [name](QDialog* dialog) {
+      auto* naming = static_cast<CSetExportName*>(dialog);
+      if (name == nullptr) {
+        dialog->findChild<QPushButton*>("2")->click();
+      } else {
+        naming->NameEdit()->setText(name);
+        dialog->findChild<QPushButton*>("1")->click();
+      }
+      return dialog->result();
+    };
+  }
+  QStringList ExportedFiles() const {
+    return QDir(QString::fromStdString(Scratch("out"))).entryList(QDir::Files);
+  }
+};
+
+TEST_F(ExportTest, CheckedRowsAreWrittenToTheNamedWorkbook) {
+  StoreAndList(4, {"GLU", "ALT", "TC", "UA"});
+  Check({1, 3});
+  NameExport("1234");
+  view->OnExport();
+  const std::string path = Scratch("out") + "/ExportData 1234.xls";
+  ASSERT_TRUE(fs::exists(path));
+  EXPECT_EQ(prompt.folderTitles, QStringList({"Choose path"}));
+  EXPECT_EQ(prompt.Texts(), QStringList({"Export data successfully"}));
+  EXPECT_EQ(prompt.shownFiles, QStringList({QString::fromStdString(path)}));
+
+  std::string sheet;
+  ASSERT_EQ(Oracle("read", path, "", &sheet), 0);
+  const std::string today = apptest::Today("10:02:00");
+  const std::string expected1 = "#1\tS2\tALT\t2.5\tmmol/L\t" + today + "\tWard 3\tSerum\n";
+  const std::string expected2 = "#2\tS4\tUA\t4.5\tmmol/L\t" + apptest::Today("10:04:00") + "\tWard 3\tSerum\n";
+  EXPECT_NE(sheet.find(expected1), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find(expected2), std::string::npos) << sheet;
+  EXPECT_EQ(sheet.find("GLU"), std::string::npos);
+}
+
+TEST_F(ExportTest, NameDialogGivesTickCountOrEmptyNames) {
+  StoreAndList(1);
+  Check({0});
+  NameExport(nullptr);  // cancelled: the tick-count name stays
+  view->OnExport();
+  NameExport("");
+  view->OnExport();
+  const QStringList files = ExportedFiles();
+  ASSERT_EQ(files.size(), 2);
+  EXPECT_TRUE(files.contains("ExportData .xls"));
+  const QRegularExpression tickName("^ExportData -?[0-9]+\\.xls$");
+  EXPECT_TRUE(files.filter(tickName).size() == 1) << files.join(",").toStdString();
+}
+
+TEST_F(ExportTest, NothingToExportIsReportedWithItsCaption) {
+  view->OnExport();
+  StoreAndList(2);
+  view->OnExport();
+  ASSERT_EQ(prompt.messages.size(), 2u);
+  EXPECT_EQ(prompt.messages[0].text, "No data, please load data!");
+  EXPECT_EQ(prompt.messages[1].text,
+            "No data selected, please choose the needed data to produce the records. ");
+  for (const apptest::Shown& m : prompt.messages) EXPECT_EQ(m.caption, "Error tips");
+  EXPECT_TRUE(prompt.folderTitles.isEmpty());
+}
+
+TEST_F(ExportTest, FailedExportsAreReportedAndCancelIsSilent) {
+  StoreAndList(1);
+  Check({0});
+  prompt.folder.clear();  // folder chooser cancelled
+  view->OnExport();
+  EXPECT_TRUE(prompt.messages.empty());
+
+  prompt.folder = QString::fromStdString(Scratch("no-such-folder/deeper"));
+  NameExport("x");
+  view->OnExport();
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_TRUE(prompt.messages[0].text.startsWith("Export failed")) << prompt.messages[0].text.toStdString();
+
+  prompt.folder = QString::fromStdString(Scratch("out"));
+  fs::rename(Scratch("templete/export_en.xls"), Scratch("templete/away.xls"));
+  view->OnExport();
+  fs::rename(Scratch("templete/away.xls"), Scratch("templete/export_en.xls"));
+  ASSERT_EQ(prompt.messages.size(), 2u);
+  EXPECT_TRUE(prompt.messages[1].text.startsWith("Export failed"));
+  EXPECT_TRUE(ExportedFiles().isEmpty());
+  EXPECT_TRUE(prompt.shownFiles.isEmpty());
+}
+
+TEST_F(ExportTest, MoreRowsThanASheetHoldsAreRefusedBeforeAnythingIsWritten) {
+  TestRecord r = MakeRecord("GLU", "S", "1");
+  for (int i = 1; i <= 65536; ++i) {
+    r.ID = i;
+    view->OnRecordFound(&r);
+  }
+  view->OnSelectAll();
+  view->OnExport();
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_TRUE(prompt.messages[0].text.contains("65535"));
+  EXPECT_TRUE(prompt.folderTitles.isEmpty());
+  EXPECT_TRUE(ExportedFiles().isEmpty());
+}
+
+TEST_F(ExportTest, MissingSpreadsheetEntriesStopTheCommandsWithAMessage) {
+  StoreAndList(1);
+  Check({0});
+  view->Exporter().m_DataExporter = nullptr;
+  view->Exporter().m_ImportData = nullptr;
+  view->OnExport();
+  prompt.files = {QString::fromStdString(Scratch("any.xls"))};
+  view->OnLoaclImport();
+  EXPECT_EQ(prompt.Texts(), QStringList({texts::kSheetworkMissing, texts::kSheetworkMissing}));
+  EXPECT_TRUE(prompt.folderTitles.isEmpty());
+}
+
+// ---- LoaclImport ----
+
+TEST_F(DataCommandsTest, LocalImportReadsXlsAndXlsxAndSearchesAgain) {
+  const std::string today = apptest::Today("08:00:00");
+  const std::string rows = "No.\tSample index\tItem\tValue\tUnit\tTime\tSource\tType\n"
+                           "1\tX1\tCRP\t3.1\tmg/L\t" + today + "\tICU\tPlasma\n"
+                           "2\tX2\tCRP\t4.2\tmg/L\t" + today + "\tICU\tPlasma\n";
+  for (const char* kind : {"xls", "xlsx"}) {
+    SCOPED_TRACE(kind);
+    const std::string path = Scratch(std::string("import.") + kind);
+    ASSERT_EQ(Oracle(std::string("write-") + kind, path, rows), 0);
+    prompt.messages.clear();
+    prompt.files = {QString::fromStdString(path)};
+    view->OnLoaclImport();
+    EXPECT_EQ(prompt.Texts(), QStringList({"Load manually successfully"}));
+    EXPECT_EQ(prompt.fileFilters.last(), texts::kOpenFileFilter);
+  }
+  // Both imports are listed by the search that follows each.
+  EXPECT_EQ(Column(RecordListModel::ColumnSampleNum), QStringList({"X1", "X2", "X1", "X2"}));
+  EXPECT_EQ(Cell(1, RecordListModel::ColumnValue), "4.200");
+}
+
+TEST_F(DataCommandsTest, LocalImportThatReadsNothingSaysSoAndCancelIsSilent) {
+  StoreAndList(2);
+  view->OnLoaclImport();  // cancelled
+  EXPECT_TRUE(prompt.messages.empty());
+
+  const std::string headingOnly = Scratch("heading.xls");
+  ASSERT_EQ(Oracle("write-xls", headingOnly, "No.\tSample index\tItem\n"), 0);
+  std::ofstream(Scratch("not-a-workbook.xls")) << "plain text";
+  for (const std::string& path : {headingOnly, Scratch("not-a-workbook.xls")}) {
+    prompt.messages.clear();
+    prompt.files = {QString::fromStdString(path)};
+    view->OnLoaclImport();
+    ASSERT_EQ(prompt.messages.size(), 1u) << path;
+    EXPECT_TRUE(prompt.messages[0].text.startsWith("No record was read"));
+    EXPECT_EQ(view->Model()->rowCount(), 2);
+  }
+}
+
+// ---- Messages of the commands without data work, and InnerTemplate ----
+
+TEST_F(DataCommandsTest, NotSupportedCommandsAndInnerTemplate) {
+  view->OnManuaImport();
+  view->OnCreateReport();
+  ASSERT_EQ(prompt.messages.size(), 2u);
+  for (const apptest::Shown& m : prompt.messages) {
+    EXPECT_EQ(m.text, "Not supported");
+    EXPECT_EQ(m.caption, "Alert");
+  }
+  view->OnInnerTemplate();
+  EXPECT_EQ(prompt.openedFolders,
+            QStringList({QString::fromStdString(vorlix::testing::ScratchFolder() + "inner/")}));
+}
+
+}  // namespace
