@@ -6,14 +6,18 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app_test_support.h"
 #include "operate_data_dlg.h"
@@ -416,6 +420,35 @@ TEST_F(ExportTest, MissingSpreadsheetEntriesStopTheCommandsWithAMessage) {
   view->OnLoaclImport();
   EXPECT_EQ(prompt.Texts(), QStringList({texts::kSheetworkMissing, texts::kSheetworkMissing}));
   EXPECT_TRUE(prompt.folderTitles.isEmpty());
+}
+
+// A spreadsheet export that takes its time, so the window's behaviour meanwhile can be seen.
+bool SlowExport(const TestRecord*, int, const char*, const char* outputPath) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  std::ofstream(outputPath) << "stand-in";
+  return true;
+}
+
+TEST_F(ExportTest, LongExportKeepsTheWindowResponsiveAndCannotRunTwice) {
+  StoreAndList(1);
+  Check({0});
+  NameExport("slow");
+  view->Exporter().m_DataExporter = &SlowExport;
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+  ticker.start(50);
+  bool progressShown = false;
+  QTimer::singleShot(600, [&] {
+    progressShown = view->findChild<QProgressDialog*>() != nullptr &&
+                    view->findChild<QProgressDialog*>()->isVisible();
+    view->OnExport();  // a second export while the first runs
+  });
+  view->OnExport();
+  EXPECT_GE(ticks, 10) << "the window thread kept handling events";
+  EXPECT_TRUE(progressShown);
+  EXPECT_EQ(prompt.Texts(), QStringList({texts::kBusy, "Export data successfully"}));
+  EXPECT_EQ(ExportedFiles(), QStringList({"ExportData slow.xls"}));
 }
 
 // ---- LoaclImport ----
