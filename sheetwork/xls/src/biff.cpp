@@ -76,6 +76,7 @@ bool ContinuedReader::Bytes(void* out, size_t n) {
       dst += take;
     }
     pos_ += take;
+    remaining_ -= take;
     n -= take;
   }
   return true;
@@ -111,6 +112,7 @@ bool ContinuedReader::Chars(uint32_t cch, bool wide, std::u16string* out) {
       if (seg_ >= segs_.size() || segs_[seg_].size == 0) return false;
       wide = (segs_[seg_].data[0] & 1) != 0;
       pos_ = 1;
+      remaining_ -= 1;
     }
     if (seg_ >= segs_.size()) return false;
     const Seg& s = segs_[seg_];
@@ -125,15 +127,10 @@ bool ContinuedReader::Chars(uint32_t cch, bool wide, std::u16string* out) {
       for (size_t i = 0; i < take; ++i) out->push_back(char16_t(p[i]));
     }
     pos_ += take * width;
+    remaining_ -= take * width;
     cch -= uint32_t(take);
   }
   return true;
-}
-
-size_t ContinuedReader::Remaining() const {
-  size_t n = 0;
-  for (size_t i = seg_; i < segs_.size(); ++i) n += segs_[i].size - (i == seg_ ? pos_ : 0);
-  return n;
 }
 
 uint32_t MsoCrc32(uint32_t crc, const uint8_t* data, size_t size) {

@@ -180,7 +180,10 @@ class ByteWriter {
 class ContinuedReader {
  public:
   // Adds one payload (the first record's, then each CONTINUE's).
-  void AddSegment(const uint8_t* data, size_t size) { segs_.push_back({data, size}); }
+  void AddSegment(const uint8_t* data, size_t size) {
+    segs_.push_back({data, size});
+    remaining_ += size;
+  }
   bool Bytes(void* out, size_t n);
   bool Skip(size_t n);
   bool U8(uint8_t* v);
@@ -189,7 +192,7 @@ class ContinuedReader {
   // Reads cch characters that start in the given width and appends them as UTF-16 units.
   bool Chars(uint32_t cch, bool wide, std::u16string* out);
   // Bytes left in all segments.
-  size_t Remaining() const;
+  size_t Remaining() const { return remaining_; }
   // Segment index and offset within it of the read position (for stream positions).
   size_t SegmentIndex() const { return seg_; }
   size_t SegmentOffset() const { return pos_; }
@@ -203,6 +206,7 @@ class ContinuedReader {
   std::vector<Seg> segs_;
   size_t seg_ = 0;
   size_t pos_ = 0;
+  size_t remaining_ = 0;  // bytes after the read position, option bytes included
 };
 
 // A copied record kept for writing back unchanged (or adjusted in place).

@@ -59,8 +59,10 @@ const OleEntry* FindStream(const OleEntry& root, const char* name) {
 }
 
 Cell* FindCell(SheetData* s, int row, int col) {
-  if (row < 0 || col < 0 || size_t(row) >= s->rows.size() || !s->rows[row]) return nullptr;
-  auto& cells = s->rows[row]->cells;
+  if (row < 0 || col < 0) return nullptr;
+  Row* r = s->FindRow(uint32_t(row));
+  if (!r) return nullptr;
+  auto& cells = r->cells;
   auto it = std::lower_bound(cells.begin(), cells.end(), col,
                              [](const Cell& a, int c) { return a.col < c; });
   return it != cells.end() && it->col == col ? &*it : nullptr;
@@ -162,10 +164,18 @@ bool Book::load(const char* path) {
     data_->error = path ? error : "no path";
     return false;
   }
-  return loadRaw(bytes.data(), bytes.size());
+  if (!loadContainer(bytes.data(), bytes.size())) return false;
+  // The container holds its own copy of every stream: the file's bytes can go before the
+  // records are parsed.
+  std::vector<uint8_t>().swap(bytes);
+  return parseLoaded();
 }
 
 bool Book::loadRaw(const void* data, size_t size) {
+  return loadContainer(data, size) && parseLoaded();
+}
+
+bool Book::loadContainer(const void* data, size_t size) {
   delete data_;
   data_ = new BookData;
   BookData* b = data_;
@@ -173,7 +183,15 @@ bool Book::loadRaw(const void* data, size_t size) {
     if (!data) b->error = "no data";
     return false;
   }
-  const OleEntry* stream = FindStream(b->container, "Workbook");
+  return true;
+}
+
+bool Book::parseLoaded() {
+  BookData* b = data_;
+  OleEntry* stream = nullptr;
+  for (auto& c : b->container.children) {
+    if (!c->storage && !strcasecmp(c->name.c_str(), "Workbook")) stream = c.get();
+  }
   bool ok;
   if (!stream) {
     b->error = FindStream(b->container, "Book") ? "BIFF5 (Excel 5/95) workbooks are not supported"
@@ -190,12 +208,7 @@ bool Book::loadRaw(const void* data, size_t size) {
     return false;
   }
   // The workbook stream is rebuilt on save; the copy would only cost memory.
-  for (auto& c : b->container.children) {
-    if (!c->storage && !strcasecmp(c->name.c_str(), "Workbook")) {
-      c->data.clear();
-      c->data.shrink_to_fit();
-    }
-  }
+  std::vector<uint8_t>().swap(stream->data);
   for (auto& s : b->sheets) b->sheetObjects.push_back(std::unique_ptr<Sheet>(new Sheet(this, s.get())));
   b->loaded = true;
   return true;
@@ -218,13 +231,9 @@ bool Book::save(const char* path) {
     data_->error = "no path";
     return false;
   }
-  const char* bytes;
-  size_t size;
-  if (!saveRaw(&bytes, &size)) return false;
-  bool ok = WriteFileAtomically(path, data_->saved, &data_->error);
-  data_->saved.clear();
-  data_->saved.shrink_to_fit();
-  return ok;
+  std::vector<uint8_t> stream;
+  return BuildWorkbook(*data_, &stream, &data_->error) &&
+         WriteCompoundFileAtomically(path, data_->container, stream, &data_->error);
 }
 
 Sheet* Book::addSheet(const char* name) {
@@ -451,9 +460,9 @@ CellType Sheet::cellType(int row, int col) const {
     case kCellBlank: return CELLTYPE_BLANK;
     case kCellNumber: return CELLTYPE_NUMBER;
     case kCellString: return CELLTYPE_STRING;
-    case kCellBoolErr: return c->u.be.isError ? CELLTYPE_ERROR : CELLTYPE_BOOLEAN;
+    case kCellBoolErr: return c->hi ? CELLTYPE_ERROR : CELLTYPE_BOOLEAN;
     default:
-      switch (FormulaResult(data_->formulas[c->u.formula])) {
+      switch (FormulaResult(data_->formulas[c->lo])) {
         case 0: return CELLTYPE_NUMBER;
         case 1: case 4: return CELLTYPE_STRING;
         case 2: return CELLTYPE_BOOLEAN;
@@ -474,9 +483,9 @@ const char* Sheet::readStr(int row, int col, Format** format) {
   BookData* b = book_->data_;
   b->wide.clear();
   if (c->kind == kCellString) {
-    b->sst.Chars(c->u.sst, &b->wide);
+    b->sst.Chars(c->lo, &b->wide);
   } else if (c->kind == kCellFormula) {
-    const Formula& f = data_->formulas[c->u.formula];
+    const Formula& f = data_->formulas[c->lo];
     int kind = FormulaResult(f);
     if (kind == 1) {
       if (!FormulaText(f, &b->wide)) b->wide.clear();
@@ -494,9 +503,9 @@ double Sheet::readNum(int row, int col, Format** format) const {
   Cell* c = FindCell(data_, row, col);
   if (format) *format = c ? book_->formatObject(c->xf) : nullptr;
   if (!c) return 0;
-  if (c->kind == kCellNumber) return c->u.num;
+  if (c->kind == kCellNumber) return c->Num();
   if (c->kind == kCellFormula) {
-    const Formula& f = data_->formulas[c->u.formula];
+    const Formula& f = data_->formulas[c->lo];
     if (FormulaResult(f) == 0) return GetDouble(f.body.data() + 6);
   }
   return 0;
@@ -505,9 +514,9 @@ double Sheet::readNum(int row, int col, Format** format) const {
 bool Sheet::readBool(int row, int col) const {
   Cell* c = FindCell(data_, row, col);
   if (!c) return false;
-  if (c->kind == kCellBoolErr) return !c->u.be.isError && c->u.be.value;
+  if (c->kind == kCellBoolErr) return !c->hi && c->lo;
   if (c->kind == kCellFormula) {
-    const Formula& f = data_->formulas[c->u.formula];
+    const Formula& f = data_->formulas[c->lo];
     if (FormulaResult(f) == 2) return f.body[8] != 0;
   }
   return false;
@@ -542,14 +551,11 @@ namespace {
 // The cell at (row, col), made when missing. Null outside the bounds.
 Cell* MakeCell(SheetData* s, int row, int col, uint16_t defaultXf, bool* existed) {
   if (!s->worksheet || row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols) return nullptr;
-  if (s->rows.size() <= size_t(row)) s->rows.resize(size_t(row) + 1);
-  auto& r = s->rows[size_t(row)];
-  if (!r) r = std::make_unique<Row>();
-  auto& cells = r->cells;
+  auto& cells = s->MakeRow(uint32_t(row))->cells;
   if (cells.empty() || cells.back().col < col) {
     *existed = false;
     Cell c{};
-    c.col = uint16_t(col);
+    c.col = uint8_t(col);
     c.xf = s->cols[size_t(col)].set ? s->cols[size_t(col)].xf : defaultXf;
     cells.push_back(c);
     return &cells.back();
@@ -570,7 +576,7 @@ Cell* MakeCell(SheetData* s, int row, int col, uint16_t defaultXf, bool* existed
 // A cell being overwritten gives up its formula data (the slot stays, unused).
 void DropFormula(SheetData* s, Cell* c) {
   if (c->kind != kCellFormula) return;
-  Formula& f = s->formulas[c->u.formula];
+  Formula& f = s->formulas[c->lo];
   f.body.clear();
   f.body.shrink_to_fit();
   f.stringRecs.clear();
@@ -590,7 +596,7 @@ bool Sheet::writeStr(int row, int col, const char* text, Format* format) {
   if (!c) return false;
   DropFormula(data_, c);
   c->kind = kCellString;
-  c->u.sst = index;
+  c->lo = index;
   if (format) c->xf = uint16_t(format->index());
   return true;
 }
@@ -602,7 +608,7 @@ bool Sheet::writeNum(int row, int col, double value, Format* format) {
   if (!c) return false;
   DropFormula(data_, c);
   c->kind = kCellNumber;
-  c->u.num = value;
+  c->SetNum(value);
   if (format) c->xf = uint16_t(format->index());
   return true;
 }
@@ -623,29 +629,29 @@ bool Sheet::clearCell(int row, int col) {
   Cell* c = FindCell(data_, row, col);
   if (!c) return true;
   DropFormula(data_, c);
-  auto& cells = data_->rows[size_t(row)]->cells;
+  auto& cells = data_->rows[uint32_t(row)].cells;
   cells.erase(cells.begin() + (c - cells.data()));
   return true;
 }
 
 int Sheet::firstRow() const {
-  for (size_t r = 0; r < data_->rows.size(); ++r) {
-    if (data_->rows[r] && !data_->rows[r]->cells.empty()) return int(r);
+  for (const auto& [r, row] : data_->rows) {
+    if (!row.cells.empty()) return int(r);
   }
   return 0;
 }
 
 int Sheet::lastRow() const {
-  for (size_t r = data_->rows.size(); r > 0; --r) {
-    if (data_->rows[r - 1] && !data_->rows[r - 1]->cells.empty()) return int(r);
+  for (auto it = data_->rows.rbegin(); it != data_->rows.rend(); ++it) {
+    if (!it->second.cells.empty()) return int(it->first + 1);
   }
   return 0;
 }
 
 int Sheet::lastCol() const {
   int last = 0;
-  for (const auto& r : data_->rows) {
-    if (r && !r->cells.empty()) last = std::max(last, r->cells.back().col + 1);
+  for (const auto& [r, row] : data_->rows) {
+    if (!row.cells.empty()) last = std::max(last, row.cells.back().col + 1);
   }
   return last;
 }
@@ -655,10 +661,9 @@ bool Sheet::insertRow(int rowFirst, int rowLast) {
   int count = rowLast - rowFirst + 1;
   // The last row that would move: rows with cells or a row record.
   int lastUsed = -1;
-  for (size_t r = data_->rows.size(); r > size_t(rowFirst); --r) {
-    const auto& row = data_->rows[r - 1];
-    if (row && (row->hasRecord || !row->cells.empty())) {
-      lastUsed = int(r - 1);
+  for (auto it = data_->rows.rbegin(); it != data_->rows.rend() && int(it->first) >= rowFirst; ++it) {
+    if (it->second.hasRecord || !it->second.cells.empty()) {
+      lastUsed = int(it->first);
       break;
     }
   }
@@ -694,11 +699,10 @@ bool Sheet::setCol(int colFirst, int colLast, double width, Format* format) {
 }
 
 double Sheet::rowHeight(int row) const {
-  if (row < 0 || size_t(row) >= data_->rows.size() || !data_->rows[size_t(row)] ||
-      !data_->rows[size_t(row)]->hasRecord) {
-    return -1;
-  }
-  return (Get16(data_->rows[size_t(row)]->record + 6) & 0x7FFF) / 20.0;
+  if (row < 0) return -1;
+  auto found = data_->rows.find(uint32_t(row));
+  if (found == data_->rows.end() || !found->second.hasRecord) return -1;
+  return (Get16(found->second.record + 6) & 0x7FFF) / 20.0;
 }
 
 int Sheet::mergeCount() const { return int(data_->merges.size()); }

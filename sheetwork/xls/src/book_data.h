@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,25 +44,34 @@ struct Item {
 enum CellKind : uint8_t {
   kCellBlank = 0,
   kCellNumber = 1,
-  kCellString = 2,   // u.sst: string table index
-  kCellBoolErr = 3,  // u.be
-  kCellFormula = 4,  // u.formula: index into SheetData::formulas
+  kCellString = 2,   // lo: string table index
+  kCellBoolErr = 3,  // lo: value, hi: 1 for an error code
+  kCellFormula = 4,  // lo: index into SheetData::formulas
 };
 
+// One cell, 12 bytes: a full sheet of short texts costs about what its file does.
 struct Cell {
-  uint16_t col;
+  uint8_t col;   // 0..255
+  uint8_t kind;  // CellKind
   uint16_t xf;
-  uint8_t kind;
-  union {
-    double num;
-    uint32_t sst;
-    uint32_t formula;
-    struct {
-      uint8_t value;
-      uint8_t isError;
-    } be;
-  } u;
+  uint32_t lo;   // number: low half of the double; string: table index; formula: index;
+                 // boolean/error: the value
+  uint32_t hi;   // number: high half; boolean/error: 1 for an error
+
+  double Num() const {
+    uint64_t bits = (uint64_t(hi) << 32) | lo;
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+  }
+  void SetNum(double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    lo = uint32_t(bits);
+    hi = uint32_t(bits >> 32);
+  }
 };
+static_assert(sizeof(Cell) == 12, "cells stay small");
 
 struct Row {
   std::vector<Cell> cells;  // sorted by column
@@ -92,7 +102,36 @@ struct SheetData {
   std::vector<Item> items;         // the substream's records in order, with placeholders
 
   // Worksheet content.
-  std::vector<std::unique_ptr<Row>> rows;  // indexed by row number; null for no row
+  // Rows by number, only those that exist: a sparse map keeps a hostile file that names far
+  // rows from costing more than its records.
+  std::map<uint32_t, Row> rows;
+  // The row of the last lookup: reading cell by cell, row after row, finds each row in constant
+  // time. Map iterators stay valid while rows are added; ShiftSheetRows renumbers rows and
+  // resets it.
+  mutable std::map<uint32_t, Row>::iterator cursor = rows.end();
+
+  // The row `number`, or null; moves the cursor.
+  Row* FindRow(uint32_t number) const {
+    auto& r = const_cast<std::map<uint32_t, Row>&>(rows);
+    if (cursor != r.end()) {
+      if (cursor->first == number) return &cursor->second;
+      auto next = std::next(cursor);
+      if (next != r.end() && next->first == number) {
+        cursor = next;
+        return &cursor->second;
+      }
+    }
+    auto found = r.find(number);
+    if (found == r.end()) return nullptr;
+    cursor = found;
+    return &found->second;
+  }
+  // The row `number`, made when missing; moves the cursor.
+  Row* MakeRow(uint32_t number) {
+    if (Row* row = FindRow(number)) return row;
+    cursor = rows.try_emplace(cursor != rows.end() ? std::next(cursor) : rows.end(), number);
+    return &cursor->second;
+  }
   std::vector<Formula> formulas;
   // SHRFMLA / ARRAY / TABLE records keyed by the anchor cell their formulas point at.
   std::map<std::pair<uint16_t, uint16_t>, std::vector<biff::RawRecord>> shared;

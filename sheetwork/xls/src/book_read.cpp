@@ -39,11 +39,7 @@ class SheetParser {
   bool Parse(const uint8_t* stream, size_t size, size_t start);
 
  private:
-  Row* RowAt(uint16_t r) {
-    if (sheet_->rows.size() <= r) sheet_->rows.resize(size_t(r) + 1);
-    if (!sheet_->rows[r]) sheet_->rows[r] = std::make_unique<Row>();
-    return sheet_->rows[r].get();
-  }
+  Row* RowAt(uint16_t r) { return sheet_->MakeRow(r); }
   Cell* Put(uint16_t r, uint16_t c, uint16_t xf, uint8_t kind);
   void MarkCellTable() {
     if (cellsAt_ < 0) {
@@ -70,7 +66,7 @@ Cell* SheetParser::Put(uint16_t r, uint16_t c, uint16_t xf, uint8_t kind) {
   Row* row = RowAt(r);
   auto& cells = row->cells;
   Cell cell{};
-  cell.col = c;
+  cell.col = uint8_t(c);
   cell.xf = xf;
   cell.kind = kind;
   if (cells.empty() || cells.back().col < c) {
@@ -183,14 +179,14 @@ bool SheetParser::Parse(const uint8_t* stream, size_t size, size_t start) {
       case kNumber:
         if (r.size >= 14) {
           if (Cell* c = Put(Get16(d), Get16(d + 2), Get16(d + 4), kCellNumber)) {
-            c->u.num = GetDouble(d + 6);
+            c->SetNum(GetDouble(d + 6));
           }
         }
         break;
       case kRk:
         if (r.size >= 10) {
           if (Cell* c = Put(Get16(d), Get16(d + 2), Get16(d + 4), kCellNumber)) {
-            c->u.num = RkToDouble(Get32(d + 6));
+            c->SetNum(RkToDouble(Get32(d + 6)));
           }
         }
         break;
@@ -201,7 +197,7 @@ bool SheetParser::Parse(const uint8_t* stream, size_t size, size_t start) {
           for (uint32_t i = 0; i < n; ++i) {
             const uint8_t* p = d + 4 + 6 * i;
             if (Cell* c = Put(row, uint16_t(first + i), Get16(p), kCellNumber)) {
-              c->u.num = RkToDouble(Get32(p + 2));
+              c->SetNum(RkToDouble(Get32(p + 2)));
             }
           }
         }
@@ -219,8 +215,8 @@ bool SheetParser::Parse(const uint8_t* stream, size_t size, size_t start) {
       case kBoolErr:
         if (r.size >= 8) {
           if (Cell* c = Put(Get16(d), Get16(d + 2), Get16(d + 4), kCellBoolErr)) {
-            c->u.be.value = d[6];
-            c->u.be.isError = d[7] ? 1 : 0;
+            c->lo = d[6];
+            c->hi = d[7] ? 1 : 0;
           }
         }
         break;
@@ -228,7 +224,7 @@ bool SheetParser::Parse(const uint8_t* stream, size_t size, size_t start) {
         if (r.size >= 10) {
           uint32_t isst = Get32(d + 6);
           if (isst < book_->sst.Count()) {
-            if (Cell* c = Put(Get16(d), Get16(d + 2), Get16(d + 4), kCellString)) c->u.sst = isst;
+            if (Cell* c = Put(Get16(d), Get16(d + 2), Get16(d + 4), kCellString)) c->lo = isst;
           } else {
             // A reference past the table: the cell keeps its format and loses the value.
             Put(Get16(d), Get16(d + 2), Get16(d + 4), kCellBlank);
@@ -245,7 +241,7 @@ bool SheetParser::Parse(const uint8_t* stream, size_t size, size_t start) {
           bool rich = r.type == kRString;
           if (ReadContinuedString(segs, 6, &text, &runs, rich) &&
               book_->sst.AddInline(text, runs.data(), uint32_t(runs.size() / 4), &index)) {
-            if (Cell* c = Put(Get16(d), Get16(d + 2), Get16(d + 4), kCellString)) c->u.sst = index;
+            if (Cell* c = Put(Get16(d), Get16(d + 2), Get16(d + 4), kCellString)) c->lo = index;
           }
         }
         break;
@@ -253,11 +249,11 @@ bool SheetParser::Parse(const uint8_t* stream, size_t size, size_t start) {
         if (r.size >= 22) {
           uint16_t row = Get16(d), col = Get16(d + 2);
           if (Cell* c = Put(row, col, Get16(d + 4), kCellFormula)) {
-            c->u.formula = uint32_t(sheet_->formulas.size());
+            c->lo = uint32_t(sheet_->formulas.size());
             Formula f;
             f.body.assign(d, d + r.size);
             sheet_->formulas.push_back(std::move(f));
-            lastFormula_ = int(c->u.formula);
+            lastFormula_ = int(c->lo);
             lastAnchor_ = {row, col};
             // A formula that points at a shared or array formula names its anchor cell.
             uint16_t cce = Get16(d + 20);
@@ -426,8 +422,6 @@ bool ParseWorkbook(BookData* book, const uint8_t* stream, size_t size) {
         cells = find(Slot::kCells);
         items.insert(cells, {Slot::kDimensions, 0, {}});
       }
-      // Trim rows that hold neither cells nor a record.
-      while (!sheet->rows.empty() && !sheet->rows.back()) sheet->rows.pop_back();
     }
   }
   return true;

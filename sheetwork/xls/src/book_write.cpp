@@ -25,12 +25,11 @@ StringMap MapStrings(const BookData& book) {
   m.newIndex.assign(book.sst.Count(), kNone);
   for (const auto& sheet : book.sheets) {
     if (!sheet->worksheet) continue;
-    for (const auto& row : sheet->rows) {
-      if (!row) continue;
-      for (const Cell& c : row->cells) {
+    for (const auto& [r, row] : sheet->rows) {
+      for (const Cell& c : row.cells) {
         if (c.kind != kCellString) continue;
         ++m.total;
-        m.newIndex[c.u.sst] = 0;
+        m.newIndex[c.lo] = 0;
       }
     }
   }
@@ -42,7 +41,7 @@ StringMap MapStrings(const BookData& book) {
   return m;
 }
 
-bool RowUsed(const std::unique_ptr<Row>& r) { return r && (r->hasRecord || !r->cells.empty()); }
+bool RowUsed(const Row& r) { return r.hasRecord || !r.cells.empty(); }
 
 class SheetWriter {
  public:
@@ -71,10 +70,10 @@ class SheetWriter {
  private:
   void Blocks(std::vector<uint32_t>* firsts) const {
     uint32_t last = kNone;
-    for (size_t r = 0; r < sheet_.rows.size(); ++r) {
-      if (!RowUsed(sheet_.rows[r])) continue;
+    for (const auto& [r, row] : sheet_.rows) {
+      if (!RowUsed(row)) continue;
       if (r / 32 != last) {
-        last = uint32_t(r / 32);
+        last = r / 32;
         firsts->push_back(last);
       }
     }
@@ -84,10 +83,10 @@ class SheetWriter {
     std::vector<uint32_t> blocks;
     Blocks(&blocks);
     uint32_t rwMic = 0, rwMac = 0;
-    for (size_t r = 0; r < sheet_.rows.size(); ++r) {
-      if (!RowUsed(sheet_.rows[r])) continue;
-      if (rwMac == 0) rwMic = uint32_t(r);
-      rwMac = uint32_t(r + 1);
+    for (const auto& [r, row] : sheet_.rows) {
+      if (!RowUsed(row)) continue;
+      if (rwMac == 0) rwMic = r;
+      rwMac = r + 1;
     }
     indexAt_ = w_.Begin(kIndex);
     w_.U32(0);
@@ -101,13 +100,12 @@ class SheetWriter {
   void WriteDimensions() {
     uint32_t rwMic = 0, rwMac = 0;
     uint16_t colMic = 0xFFFF, colMac = 0;
-    for (size_t r = 0; r < sheet_.rows.size(); ++r) {
-      const auto& row = sheet_.rows[r];
-      if (!row || row->cells.empty()) continue;
-      if (rwMac == 0) rwMic = uint32_t(r);
-      rwMac = uint32_t(r + 1);
-      colMic = std::min<uint16_t>(colMic, row->cells.front().col);
-      colMac = std::max<uint16_t>(colMac, uint16_t(row->cells.back().col + 1));
+    for (const auto& [r, row] : sheet_.rows) {
+      if (row.cells.empty()) continue;
+      if (rwMac == 0) rwMic = r;
+      rwMac = r + 1;
+      colMic = std::min<uint16_t>(colMic, row.cells.front().col);
+      colMac = std::max<uint16_t>(colMac, uint16_t(row.cells.back().col + 1));
     }
     if (rwMac == 0) colMic = 0;
     size_t at = w_.Begin(kDimensions);
@@ -202,7 +200,7 @@ class SheetWriter {
       }
       case kCellNumber: {
         uint32_t rk;
-        if (DoubleToRk(c.u.num, &rk)) {
+        if (DoubleToRk(c.Num(), &rk)) {
           size_t at = w_.Begin(kRk);
           w_.U16(r);
           w_.U16(c.col);
@@ -214,7 +212,7 @@ class SheetWriter {
           w_.U16(r);
           w_.U16(c.col);
           w_.U16(c.xf);
-          w_.Double(c.u.num);
+          w_.Double(c.Num());
           w_.End(at);
         }
         break;
@@ -224,7 +222,7 @@ class SheetWriter {
         w_.U16(r);
         w_.U16(c.col);
         w_.U16(c.xf);
-        w_.U32(strings_.newIndex[c.u.sst]);
+        w_.U32(strings_.newIndex[c.lo]);
         w_.End(at);
         break;
       }
@@ -233,13 +231,13 @@ class SheetWriter {
         w_.U16(r);
         w_.U16(c.col);
         w_.U16(c.xf);
-        w_.U8(c.u.be.value);
-        w_.U8(c.u.be.isError);
+        w_.U8(c.lo);
+        w_.U8(c.hi);
         w_.End(at);
         break;
       }
       case kCellFormula: {
-        const Formula& f = sheet_.formulas[c.u.formula];
+        const Formula& f = sheet_.formulas[c.lo];
         size_t at = w_.Size();
         w_.Record(kFormula, f.body.data(), f.body.size());
         uint8_t* p = w_.Bytes().data() + at + 4;
@@ -264,19 +262,22 @@ class SheetWriter {
   void WriteCells() {
     std::vector<uint32_t> dbcells;
     const auto& rows = sheet_.rows;
-    for (size_t start = 0; start < rows.size(); start += 32) {
-      size_t end = std::min(rows.size(), start + 32);
-      std::vector<uint32_t> used;
-      for (size_t r = start; r < end; ++r) {
-        if (RowUsed(rows[r])) used.push_back(uint32_t(r));
+    std::vector<std::pair<uint32_t, const Row*>> used;
+    std::vector<size_t> cellStarts;
+    for (auto it = rows.begin(); it != rows.end();) {
+      // One block: the used rows of 32 consecutive row numbers.
+      const uint32_t block = it->first / 32;
+      used.clear();
+      for (; it != rows.end() && it->first / 32 == block; ++it) {
+        if (RowUsed(it->second)) used.push_back({it->first, &it->second});
       }
       if (used.empty()) continue;
       size_t firstRow = w_.Size();
-      for (uint32_t r : used) WriteRowRecord(r, *rows[r]);
-      std::vector<size_t> cellStarts;
-      for (uint32_t r : used) {
+      for (const auto& [r, row] : used) WriteRowRecord(r, *row);
+      cellStarts.clear();
+      for (const auto& [r, row] : used) {
         cellStarts.push_back(w_.Size());
-        const auto& cells = rows[r]->cells;
+        const auto& cells = row->cells;
         for (size_t i = 0; i < cells.size(); ++i) WriteCell(r, cells, &i);
       }
       size_t at = w_.Begin(kDbCell);
@@ -304,6 +305,40 @@ class SheetWriter {
   std::set<std::pair<uint16_t, uint16_t>> emitted_;
 };
 
+// An upper bound of the stream's size, so that the buffer is allocated once instead of growing
+// to twice what it holds.
+size_t EstimateSize(const BookData& book) {
+  size_t n = 65536;
+  auto items = [&](const std::vector<Item>& list) {
+    for (const Item& it : list) n += 4 + it.rec.data.size();
+  };
+  items(book.globals);
+  for (const auto& f : book.fonts) n += 4 + f.data.size();
+  n += book.xfs.size() * 24;
+  n += book.sst.ArenaSize() + book.sst.Count() / 8 + 8 * 256;  // CONTINUE headers, EXTSST
+  for (const auto& sheet : book.sheets) {
+    items(sheet->items);
+    n += 256 * 12 + sheet->merges.size() * 8 + 64 * 16;  // COLINFO, MERGEDCELLS, INDEX
+    for (const auto& [r, row] : sheet->rows) {
+      n += 20 + 2 + 8;  // ROW, its DBCELL offset and a share of the DBCELL header
+      for (const Cell& c : row.cells) {
+        if (c.kind == kCellFormula) {
+          const Formula& f = sheet->formulas[c.lo];
+          n += 4 + f.body.size();
+          for (const auto& rec : f.stringRecs) n += 4 + rec.data.size();
+        } else {
+          n += 18;  // NUMBER, the longest plain cell record
+        }
+      }
+    }
+    n += sheet->rows.size() / 32 * 4 + 8;  // INDEX entries
+    for (const auto& [anchor, recs] : sheet->shared) {
+      for (const auto& rec : recs) n += 4 + rec.data.size();
+    }
+  }
+  return n;
+}
+
 }  // namespace
 
 bool BuildWorkbook(const BookData& book, std::vector<uint8_t>* stream, std::string* error) {
@@ -313,6 +348,7 @@ bool BuildWorkbook(const BookData& book, std::vector<uint8_t>* stream, std::stri
   }
   StringMap strings = MapStrings(book);
   ByteWriter w;
+  w.Bytes().reserve(EstimateSize(book));
   std::vector<size_t> boundAt(book.sheets.size(), kNone);
   for (const Item& it : book.globals) {
     switch (it.slot) {

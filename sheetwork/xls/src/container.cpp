@@ -8,6 +8,7 @@
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 #include <strings.h>
 #include <unistd.h>
@@ -281,7 +282,9 @@ bool WriteCompoundFile(const OleEntry& root, const std::vector<uint8_t>& workboo
   return ok;
 }
 
-bool WriteFileAtomically(const char* path, const std::vector<uint8_t>& bytes, std::string* error) {
+bool WriteCompoundFileAtomically(const char* path, const OleEntry& root,
+                                 const std::vector<uint8_t>& workbook, std::string* error) {
+  InitGsf();
   std::string target = path;
   // open() with mode 0666 lets the process umask decide the permissions, as for any new file.
   static std::atomic<unsigned> counter{0};
@@ -296,30 +299,48 @@ bool WriteFileAtomically(const char* path, const std::vector<uint8_t>& bytes, st
     *error = std::string("cannot create ") + path + ": " + std::strerror(errno);
     return false;
   }
-  size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      ok = false;
-      break;
-    }
-    done += size_t(n);
+  FILE* file = fdopen(fd, "wb");
+  if (!file) {
+    *error = std::string("cannot write ") + path + ": " + std::strerror(errno);
+    close(fd);
+    unlink(tmp.c_str());
+    return false;
   }
-  if (ok && fsync(fd) != 0) ok = false;
-  int saved = errno;
-  if (close(fd) != 0 && ok) {
+  // libgsf writes into our temporary file and leaves it open: finishing, syncing and renaming
+  // stay here, so a failure never replaces the target.
+  GsfOutput* sink = gsf_output_stdio_new_FILE(tmp.c_str(), file, TRUE);
+  bool ok = sink != nullptr;
+  if (ok) {
+    GsfOutfile* ole = gsf_outfile_msole_new(sink);
+    static const std::array<uint8_t, 16> zero{};
+    if (root.clsid != zero) gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole), root.clsid.data());
+    ok = WriteStorage(ole, root, &workbook, error);
+    if (!gsf_output_close(GSF_OUTPUT(ole)) && ok) {
+      *error = "cannot finish the compound file";
+      ok = false;
+    }
+    g_object_unref(ole);
+    if (!gsf_output_is_closed(sink) && !gsf_output_close(sink) && ok) {
+      *error = "cannot write the compound file";
+      ok = false;
+    }
+    g_object_unref(sink);
+  }
+  int saved = 0;
+  if (fflush(file) != 0 || ferror(file) || fsync(fileno(file)) != 0) {
+    if (ok) saved = errno ? errno : EIO;
     ok = false;
+  }
+  if (fclose(file) != 0 && ok) {
     saved = errno;
+    ok = false;
   }
   if (ok && rename(tmp.c_str(), target.c_str()) != 0) {
-    ok = false;
     saved = errno;
+    ok = false;
   }
   if (!ok) {
-    *error = std::string("cannot write ") + path + ": " + std::strerror(saved);
+    if (saved) *error = std::string("cannot write ") + path + ": " + std::strerror(saved);
     unlink(tmp.c_str());
   }
   return ok;

@@ -30,8 +30,10 @@ bool ReadCompoundFile(const uint8_t* data, size_t size, OleEntry* root, std::str
 bool WriteCompoundFile(const OleEntry& root, const std::vector<uint8_t>& workbook,
                        std::vector<uint8_t>* out, std::string* error);
 
-// Writes bytes to path through a temporary file in the same folder that replaces path only once
-// it is complete. False with *error set (and path untouched) on any failure.
-bool WriteFileAtomically(const char* path, const std::vector<uint8_t>& bytes, std::string* error);
+// Writes the compound file to path through a temporary file in the same folder, which replaces
+// path only once it is complete and on disk. False with *error set (and path untouched) on any
+// failure.
+bool WriteCompoundFileAtomically(const char* path, const OleEntry& root,
+                                 const std::vector<uint8_t>& workbook, std::string* error);
 
 }  // namespace xls

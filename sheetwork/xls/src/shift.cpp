@@ -205,12 +205,16 @@ struct Shifter {
 
 void ShiftSheetRows(SheetData* sheet, int first, int count) {
   Shifter s{first, count};
+  // Renumber the rows from the last one down: each moves past every row not yet moved, so no
+  // two meet. (Only empty rows can be pushed against the last row; they are dropped then.)
   auto& rows = sheet->rows;
-  if (rows.size() > size_t(first)) {
-    size_t old = rows.size();
-    rows.resize(old + size_t(count));
-    std::move_backward(rows.begin() + first, rows.begin() + old, rows.end());
-    while (!rows.empty() && !rows.back()) rows.pop_back();
+  sheet->cursor = rows.end();
+  std::vector<uint32_t> moving;
+  for (auto it = rows.lower_bound(uint32_t(first)); it != rows.end(); ++it) moving.push_back(it->first);
+  for (auto k = moving.rbegin(); k != moving.rend(); ++k) {
+    auto node = rows.extract(*k);
+    node.key() = s.Row(*k);
+    rows.insert(std::move(node));
   }
   for (Formula& f : sheet->formulas) s.Formula(f.body);
   std::map<std::pair<uint16_t, uint16_t>, std::vector<RawRecord>> shared;

@@ -62,6 +62,12 @@ bool StringTable::Parse(ContinuedReader& in, std::string* error) {
     *error = "shared string table too short";
     return false;
   }
+  // The arena holds about what the file does, with a longer header per string: reserving that
+  // once avoids a doubling buffer. The count is a claim; the data bounds the reservation.
+  size_t data = in.Remaining();
+  size_t strings = std::min<size_t>(unique, data / 3);
+  arena_.reserve(arena_.size() + data + strings * (kHeader - 3));
+  offsets_.reserve(offsets_.size() + strings);
   std::u16string chars;
   std::vector<uint8_t> runs, ext;
   // The count is only a claim: every string takes at least 3 bytes, so the data bounds it.
@@ -116,11 +122,13 @@ void StringTable::Chars(uint32_t index, std::u16string* out) const {
   uint32_t cch = Get32(p);
   bool wide = p[4] & kWide;
   p += kHeader;
-  out->reserve(out->size() + cch);
+  size_t at = out->size();
+  out->resize(at + cch);
+  char16_t* dst = out->data() + at;
   if (wide) {
-    for (uint32_t i = 0; i < cch; ++i) out->push_back(char16_t(Get16(p + 2 * i)));
+    for (uint32_t i = 0; i < cch; ++i) dst[i] = char16_t(Get16(p + 2 * i));
   } else {
-    for (uint32_t i = 0; i < cch; ++i) out->push_back(char16_t(p[i]));
+    for (uint32_t i = 0; i < cch; ++i) dst[i] = char16_t(p[i]);
   }
 }
 

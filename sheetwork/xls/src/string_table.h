@@ -18,6 +18,7 @@ class StringTable {
  public:
   void Clear();
   uint32_t Count() const { return uint32_t(offsets_.size()); }
+  size_t ArenaSize() const { return arena_.size(); }
 
   // Reads an SST record with its CONTINUE payloads. Strings beyond what the data holds, and
   // strings whose data is cut short, fail the parse.

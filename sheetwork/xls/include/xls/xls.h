@@ -266,6 +266,8 @@ class Book {
   Book(const Book&) = delete;
   Book& operator=(const Book&) = delete;
   Format* formatObject(int xf);
+  bool loadContainer(const void* data, size_t size);
+  bool parseLoaded();
 
   BookData* data_;
 };

@@ -1,0 +1,258 @@
+// The spreadsheet library against independent tools doing the same work in the same run:
+// - export of 65,535 records (a full sheet) into the shipped template with DataExporter,
+//   against python3-xlwt writing the same cells;
+// - reading a 65,535-row workbook the way ImportData reads it, against python3-xlrd reading
+//   the same cells of the same file;
+// - the whole import (every row stored through the record store), as records per second;
+// - the peak memory of export and reading, against the size of the data they hold (the record
+//   array handed to the export; the workbook file read by the import), each measured in a
+//   fresh process by sheetwork_peak.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "program_folder.h"
+#include "sheetwork.h"
+#include "vorlix/library.h"
+#include "workbook_reader.h"
+
+namespace {
+
+constexpr int kRecords = 65535;
+
+const char* const kItems[][2] = {{"GLU", "mmol/L"}, {"TC", "mmol/L"},  {"TG", "mmol/L"},
+                                 {"HDL-C", "mmol/L"}, {"LDL-C", "mmol/L"}, {"UA", "umol/L"},
+                                 {"CREA", "umol/L"}, {"BUN", "mmol/L"},   {"ALT", "U/L"},
+                                 {"AST", "U/L"},     {"HbA1c", "%"},       {"CRP", "mg/L"}};
+const char* const kTypes[] = {"Serum", "Plasma", "Whole blood"};
+
+std::vector<TestRecord> MakeRecords() {
+  std::vector<TestRecord> records(kRecords);
+  for (int i = 0; i < kRecords; ++i) {
+    TestRecord& r = records[size_t(i)];
+    r = TestRecord{};
+    const auto& item = kItems[i % 12];
+    vorlix::CopyField(r.Analyte, item[0]);
+    vorlix::CopyField(r.Unit, item[1]);
+    std::snprintf(r.SampleNum, sizeof r.SampleNum, "2016A%05d", i / 4);
+    std::snprintf(r.CheckData, sizeof r.CheckData, "%d.%02d", 1 + i % 17, (i * 7) % 100);
+    std::snprintf(r.CheckTime, sizeof r.CheckTime, "2016/%02d/%02d %02d:%02d:%02d", 1 + (i / 5000) % 12,
+                  1 + (i / 200) % 28, (i / 60) % 24, i % 60, (i * 13) % 60);
+    std::snprintf(r.SampleSource, sizeof r.SampleSource, "Ward %d", 1 + i % 9);
+    vorlix::CopyField(r.SampleType, kTypes[i % 3]);
+    vorlix::CopyField(r.MachineType, i % 2 ? "0101" : "0201");
+  }
+  return records;
+}
+
+const std::vector<TestRecord>& Records() {
+  static const std::vector<TestRecord> records = MakeRecords();
+  return records;
+}
+
+std::string Scratch(const std::string& name) { return vorlix::testing::ScratchFolder() + name; }
+std::string Template() { return vorlix::testing::DistFolder() + "templete/export_en.xls"; }
+
+struct Library {
+  void* handle = vorlix::LoadLibraryByName("Sheetwork");
+  DataExporterFn DataExporter =
+      reinterpret_cast<DataExporterFn>(vorlix::LookupSymbol(handle, "DataExporter"));
+  ImportDataFn ImportData = reinterpret_cast<ImportDataFn>(vorlix::LookupSymbol(handle, "ImportData"));
+  ~Library() { vorlix::FreeLibrary(handle); }
+};
+
+Library& Lib() {
+  static Library lib;
+  return lib;
+}
+
+// The workbook every reading benchmark reads: the full export.
+const std::string& FullWorkbook() {
+  static const std::string path = [] {
+    std::string p = Scratch("full.xls");
+    if (!Lib().DataExporter(Records().data(), kRecords, Template().c_str(), p.c_str())) std::abort();
+    return p;
+  }();
+  return path;
+}
+
+// Runs the baseline script; returns its first number (seconds) or -1.
+double Baseline(const std::string& args) {
+  std::string cmd = "/usr/bin/python3 '" + std::string(VORLIX_BENCH_DIR) + "/sheetwork_baseline.py' " + args;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  std::string out;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;  // all of it, before the pipe closes
+  if (pclose(p) != 0) return -1;
+  double seconds = -1;
+  if (std::sscanf(out.c_str(), "%lf", &seconds) != 1) seconds = -1;
+  return seconds;
+}
+
+size_t FileSize(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  return in ? size_t(in.tellg()) : 0;
+}
+
+// Runs the peak-memory helper (a fresh process, so nothing done here counts); its growth of
+// the peak resident size in kilobytes, or -1.
+long PeakKb(const std::string& args) {
+  FILE* p = popen((std::string(SHEETWORK_PEAK) + " " + args).c_str(), "r");
+  if (!p) return -1;
+  long kb = -1;
+  if (std::fscanf(p, "%ld", &kb) != 1) kb = -1;
+  while (std::fgetc(p) != EOF) {
+  }
+  if (pclose(p) != 0) return -1;
+  return kb;
+}
+
+void BM_Export_DataExporter(benchmark::State& state) {
+  const auto& records = Records();
+  std::string out = Scratch("export.xls");
+  for (auto _ : state) {
+    if (!Lib().DataExporter(records.data(), kRecords, Template().c_str(), out.c_str())) {
+      state.SkipWithError("DataExporter failed");
+      break;
+    }
+  }
+  state.counters["records"] = kRecords;
+  state.counters["file_MB"] = double(FileSize(out)) / 1e6;
+}
+
+void BM_Export_Xlwt(benchmark::State& state) {
+  std::string tsv = Scratch("records.tsv");
+  {
+    std::ofstream out(tsv);
+    for (const TestRecord& r : Records()) {
+      out << r.SampleNum << '\t' << r.Analyte << '\t' << r.CheckData << '\t' << r.Unit << '\t'
+          << r.CheckTime << '\t' << r.SampleSource << '\t' << r.SampleType << '\n';
+    }
+  }
+  for (auto _ : state) {
+    double seconds = Baseline("write '" + tsv + "' '" + Scratch("xlwt.xls") + "'");
+    if (seconds < 0) {
+      state.SkipWithError("python3-xlwt baseline failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+
+void BM_Read_Sheetwork(benchmark::State& state) {
+  const std::string& path = FullWorkbook();
+  long rows = 0;
+  for (auto _ : state) {
+    auto reader = sheetwork::WorkbookReader::Open(path.c_str(), 8);
+    if (!reader) {
+      state.SkipWithError("cannot read the workbook");
+      break;
+    }
+    std::string text;
+    rows = 0;
+    for (int r = 1; r < reader->LastRow(); ++r, ++rows) {
+      for (int c = 1; c <= 7; ++c) reader->CellText(r, c, &text);
+    }
+  }
+  state.counters["rows"] = double(rows);
+  state.counters["file_MB"] = double(FileSize(path)) / 1e6;
+}
+
+void BM_Read_Xlrd(benchmark::State& state) {
+  const std::string& path = FullWorkbook();
+  for (auto _ : state) {
+    double seconds = Baseline("read '" + path + "'");
+    if (seconds < 0) {
+      state.SkipWithError("python3-xlrd baseline failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+
+// The whole import: ImportData reading the workbook and storing every row as a new record.
+void BM_Import_ImportData(benchmark::State& state) {
+  const int rows = int(state.range(0));
+  std::string path = Scratch("import-" + std::to_string(rows) + ".xls");
+  if (!Lib().DataExporter(Records().data(), rows, Template().c_str(), path.c_str())) {
+    state.SkipWithError("cannot write the workbook");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const char* f : {"db/item.db", "db/item.db-wal", "db/item.db-shm"}) std::remove(Scratch(f).c_str());
+    state.ResumeTiming();
+    if (Lib().ImportData(path.c_str()) != rows) {
+      state.SkipWithError("ImportData did not read every row");
+      break;
+    }
+  }
+  state.counters["records_per_s"] =
+      benchmark::Counter(double(rows) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_PeakMemory_Export(benchmark::State& state) {
+  const auto& records = Records();
+  std::string blocks = Scratch("records.bin");
+  {
+    std::ofstream out(blocks, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(records.data()),
+              std::streamsize(records.size() * sizeof(TestRecord)));
+  }
+  std::string out = Scratch("export-memory.xls");
+  std::string lib = vorlix::testing::DistFolder() + "bin/libSheetwork.so";
+  long kb = -1;
+  for (auto _ : state) {
+    kb = PeakKb("export '" + lib + "' '" + Template() + "' '" + out + "' '" + blocks + "'");
+    if (kb < 0) {
+      state.SkipWithError("peak helper failed");
+      break;
+    }
+  }
+  double held = double(records.size() * sizeof(TestRecord));
+  state.counters["peak_MB"] = double(kb) * 1024 / 1e6;
+  state.counters["records_MB"] = held / 1e6;
+  state.counters["peak_per_data"] = double(kb) * 1024 / held;
+  state.counters["peak_per_file"] = double(kb) * 1024 / double(FileSize(out));
+}
+
+void BM_PeakMemory_Read(benchmark::State& state) {
+  const std::string& path = FullWorkbook();
+  long kb = -1;
+  for (auto _ : state) {
+    kb = PeakKb("read '" + path + "'");
+    if (kb < 0) {
+      state.SkipWithError("peak helper failed");
+      break;
+    }
+  }
+  double held = double(FileSize(path));
+  state.counters["peak_MB"] = double(kb) * 1024 / 1e6;
+  state.counters["file_MB"] = held / 1e6;
+  state.counters["peak_per_data"] = double(kb) * 1024 / held;
+}
+
+BENCHMARK(BM_Export_DataExporter)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Export_Xlwt)->Iterations(2)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Read_Sheetwork)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Read_Xlrd)->Iterations(2)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Import_ImportData)->Arg(kRecords)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeakMemory_Export)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemory_Read)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+const bool kRatios = [] {
+  vorlix::bench::ReportRatio("export of 65,535 records: DataExporter / python3-xlwt",
+                             "BM_Export_DataExporter", "BM_Export_Xlwt");
+  vorlix::bench::ReportRatio("reading a 65,535-row workbook: Sheetwork / python3-xlrd",
+                             "BM_Read_Sheetwork", "BM_Read_Xlrd");
+  return true;
+}();
+
+}  // namespace
