@@ -129,6 +129,11 @@ TEST(DataExporter, AFullSheetFitsAndMoreIsRefused) {
   std::string report;
   EXPECT_EQ(Oracle({"check", out}, &report), 0) << report;
   EXPECT_TRUE(Has(CellJson(out, 65535, 0), "\"value\": \"65535\""));
+  // A file this size needs the compound file's DIFAT; the engine reads it back as well.
+  xls::testing::BookPtr book(xls::testing::Load(out));
+  ASSERT_NE(book.get(), nullptr);
+  EXPECT_EQ(book->getSheet(0)->lastRow(), 65536);
+  EXPECT_STREQ(book->getSheet(0)->readStr(65535, 2), "GLU");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace {
 
 // Files larger than this are refused before they are read: a full sheet of short texts stays
 // far below it.
-constexpr size_t kMaxFileSize = size_t(1) << 30;
+constexpr size_t kMaxFileSize = size_t(256) << 20;
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* out, std::string* error) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -556,7 +556,8 @@ Cell* MakeCell(SheetData* s, int row, int col, uint16_t defaultXf, bool* existed
     *existed = false;
     Cell c{};
     c.col = uint8_t(col);
-    c.xf = s->cols[size_t(col)].set ? s->cols[size_t(col)].xf : defaultXf;
+    const ColInfo* ci = s->ColAt(col);
+    c.xf = ci ? ci->xf : defaultXf;
     cells.push_back(c);
     return &cells.back();
   }
@@ -569,7 +570,8 @@ Cell* MakeCell(SheetData* s, int row, int col, uint16_t defaultXf, bool* existed
   *existed = false;
   Cell c{};
   c.col = uint16_t(col);
-  c.xf = s->cols[size_t(col)].set ? s->cols[size_t(col)].xf : defaultXf;
+  const ColInfo* ci = s->ColAt(col);
+  c.xf = ci ? ci->xf : defaultXf;
   return &*cells.insert(it, c);
 }
 
@@ -673,8 +675,8 @@ bool Sheet::insertRow(int rowFirst, int rowLast) {
 }
 
 double Sheet::colWidth(int col) const {
-  if (col < 0 || col >= kMaxCols || !data_->cols[size_t(col)].set) return -1;
-  return data_->cols[size_t(col)].width / 256.0;
+  const ColInfo* ci = col >= 0 && col < kMaxCols ? data_->ColAt(col) : nullptr;
+  return ci ? ci->width / 256.0 : -1;
 }
 
 bool Sheet::setCol(int colFirst, int colLast, double width, Format* format) {
@@ -688,12 +690,15 @@ bool Sheet::setCol(int colFirst, int colLast, double width, Format* format) {
                            [](const Item& it) { return it.slot == Slot::kDimensions; });
     items.insert(at, {Slot::kColInfo, 0, {}});
   }
+  // Columns keep their other settings; those without any get the default format.
+  const uint16_t units = uint16_t(std::lround(width * 256));
   for (int c = colFirst; c <= colLast; ++c) {
-    ColInfo& ci = data_->cols[size_t(c)];
-    if (!ci.set) ci = {true, 0, DefaultCellXf(*book_->data_), 0};
-    ci.width = uint16_t(std::lround(width * 256));
+    const ColInfo* old = data_->ColAt(c);
+    ColInfo ci = old ? *old : ColInfo{0, DefaultCellXf(*book_->data_), 0};
+    ci.width = units;
     if (format) ci.xf = uint16_t(format->index());
     ci.flags |= 0x0002;  // fUserSet: the width was set on purpose
+    data_->SetCols(uint16_t(c), uint16_t(c), ci);
   }
   return true;
 }

@@ -85,10 +85,17 @@ struct Formula {
 };
 
 struct ColInfo {
-  bool set = false;
   uint16_t width = 0;  // 1/256 of a character
   uint16_t xf = 0;
   uint16_t flags = 0;
+  bool operator==(const ColInfo&) const = default;
+};
+
+// Column settings as disjoint ranges in column order (as COLINFO records hold them), so that a
+// sheet costs nothing for columns it does not describe.
+struct ColRange {
+  uint16_t first, last;
+  ColInfo info;
 };
 
 struct Ref {
@@ -135,7 +142,39 @@ struct SheetData {
   std::vector<Formula> formulas;
   // SHRFMLA / ARRAY / TABLE records keyed by the anchor cell their formulas point at.
   std::map<std::pair<uint16_t, uint16_t>, std::vector<biff::RawRecord>> shared;
-  std::array<ColInfo, biff::kMaxCols> cols{};
+  std::vector<ColRange> cols;
+
+  // The settings of column c, or null.
+  const ColInfo* ColAt(int c) const {
+    for (const ColRange& r : cols) {
+      if (c >= r.first && c <= r.last) return &r.info;
+    }
+    return nullptr;
+  }
+  // Gives columns first..last these settings, replacing what they had.
+  void SetCols(uint16_t first, uint16_t last, const ColInfo& info) {
+    std::vector<ColRange> out;
+    out.reserve(cols.size() + 2);
+    bool placed = false;
+    for (const ColRange& r : cols) {
+      if (!placed && r.first > last) {
+        out.push_back({first, last, info});
+        placed = true;
+      }
+      if (r.last < first || r.first > last) {
+        out.push_back(r);
+        continue;
+      }
+      if (r.first < first) out.push_back({r.first, uint16_t(first - 1), r.info});
+      if (!placed) {
+        out.push_back({first, last, info});
+        placed = true;
+      }
+      if (r.last > last) out.push_back({uint16_t(last + 1), r.last, r.info});
+    }
+    if (!placed) out.push_back({first, last, info});
+    cols.swap(out);
+  }
   std::vector<Ref> merges;
   uint16_t defaultRowHeight = 0x00FF;  // twips, for new ROW records
 };

@@ -9,6 +9,12 @@ using namespace biff;
 
 namespace {
 
+// Limits far above what real workbooks hold, which keep a crafted one from costing more memory
+// than a small multiple of its size: every record kept as it is costs a fixed overhead besides
+// its bytes, and so does every sheet.
+constexpr size_t kMaxKeptRecords = 1000000;
+constexpr size_t kMaxSheets = 32767;
+
 bool Fail(BookData* book, const std::string& why) {
   book->error = why;
   return false;
@@ -35,8 +41,9 @@ bool ReadContinuedString(const std::vector<std::pair<const uint8_t*, size_t>>& s
 
 class SheetParser {
  public:
-  SheetParser(BookData* book, SheetData* sheet) : book_(book), sheet_(sheet) {}
-  bool Parse(const uint8_t* stream, size_t size, size_t start);
+  SheetParser(BookData* book, SheetData* sheet, size_t* kept) : book_(book), sheet_(sheet), kept_(kept) {}
+  // Parses the substream at `start`; *end gets the position after its EOF.
+  bool Parse(const uint8_t* stream, size_t size, size_t start, size_t* end);
 
  private:
   Row* RowAt(uint16_t r) { return sheet_->MakeRow(r); }
@@ -48,6 +55,7 @@ class SheetParser {
     }
   }
   void Keep(const RecordView& r) {
+    ++*kept_;
     sheet_->items.push_back({Slot::kRaw, 0, {r.type, std::vector<uint8_t>(r.data, r.data + r.size)}});
   }
   std::vector<std::pair<const uint8_t*, size_t>> WithContinues(const RecordView& first,
@@ -55,6 +63,7 @@ class SheetParser {
 
   BookData* book_;
   SheetData* sheet_;
+  size_t* kept_;  // records kept as they are, in the whole workbook
   int cellsAt_ = -1;
   int lastFormula_ = -1;  // formulas index of the last FORMULA, while SHRFMLA/STRING may follow
   std::pair<uint16_t, uint16_t> lastAnchor_{};
@@ -90,8 +99,9 @@ std::vector<std::pair<const uint8_t*, size_t>> SheetParser::WithContinues(const 
   return segs;
 }
 
-bool SheetParser::Parse(const uint8_t* stream, size_t size, size_t start) {
+bool SheetParser::Parse(const uint8_t* stream, size_t size, size_t start, size_t* end) {
   RecordReader reader(stream, size, start);
+  *end = size;
   RecordView r;
   if (!reader.Next(&r) || r.type != kBof || r.size < 4) return Fail(book_, "sheet does not start with BOF");
   uint16_t vers = Get16(r.data), dt = Get16(r.data + 2);
@@ -103,6 +113,7 @@ bool SheetParser::Parse(const uint8_t* stream, size_t size, size_t start) {
   int depth = 0;  // nesting of embedded substreams (charts inside a worksheet)
   bool haveDimensions = false, haveColInfo = false, haveMerged = false;
   while (true) {
+    if (*kept_ > kMaxKeptRecords) return Fail(book_, "too many records");
     if (!reader.Next(&r)) {
       if (reader.Bad()) return Fail(book_, "sheet record runs past the end of the stream");
       // A substream without EOF ends with the stream; the EOF is supplied.
@@ -114,7 +125,10 @@ bool SheetParser::Parse(const uint8_t* stream, size_t size, size_t start) {
       if (r.type == kIndex || r.type == kDbCell) continue;  // offsets that would go stale
       Keep(r);
       if (r.type == kEof) {
-        if (depth == 0) break;
+        if (depth == 0) {
+          *end = reader.Position();
+          break;
+        }
         --depth;
       }
       continue;
@@ -131,6 +145,7 @@ bool SheetParser::Parse(const uint8_t* stream, size_t size, size_t start) {
         break;
       case kEof:
         Keep(r);
+        *end = reader.Position();
         return true;
       case kIndex:
       case kDbCell:
@@ -148,9 +163,7 @@ bool SheetParser::Parse(const uint8_t* stream, size_t size, size_t start) {
         haveColInfo = true;
         if (r.size >= 10) {
           uint16_t first = Get16(d), last = std::min<uint16_t>(Get16(d + 2), kMaxCols - 1);
-          for (uint32_t c = first; c <= last && c < kMaxCols; ++c) {
-            sheet_->cols[c] = {true, Get16(d + 4), Get16(d + 6), Get16(d + 8)};
-          }
+          if (first <= last) sheet_->SetCols(first, last, {Get16(d + 4), Get16(d + 6), Get16(d + 8)});
         }
         break;
       case kMergedCells:
@@ -291,7 +304,7 @@ bool SheetParser::Parse(const uint8_t* stream, size_t size, size_t start) {
 }
 
 bool ParseGlobals(BookData* book, const uint8_t* stream, size_t size,
-                  std::vector<uint32_t>* sheetOffsets) {
+                  std::vector<uint32_t>* sheetOffsets, size_t* end, size_t* kept) {
   RecordReader reader(stream, size);
   RecordView r;
   if (!reader.Next(&r) || r.type != kBof || r.size < 4) {
@@ -312,6 +325,7 @@ bool ParseGlobals(BookData* book, const uint8_t* stream, size_t size,
 
   bool haveFonts = false, haveXfs = false, haveSst = false;
   while (true) {
+    if (++*kept > kMaxKeptRecords) return Fail(book, "too many records");
     if (!reader.Next(&r)) {
       if (reader.Bad()) return Fail(book, "globals record runs past the end of the stream");
       return Fail(book, "globals have no EOF");
@@ -338,6 +352,7 @@ bool ParseGlobals(BookData* book, const uint8_t* stream, size_t size,
             }
           }
           book->codec.FromUtf16(name.data(), name.size(), &sheet->name);
+          if (book->sheets.size() >= kMaxSheets) return Fail(book, "too many sheets");
           book->globals.push_back({Slot::kBoundSheet, uint32_t(book->sheets.size()), {}});
           sheetOffsets->push_back(Get32(d));
           book->sheets.push_back(std::move(sheet));
@@ -378,6 +393,7 @@ bool ParseGlobals(BookData* book, const uint8_t* stream, size_t size,
         }
         book->globals.push_back({Slot::kRaw, 0, {r.type, {}}});
         if (!haveXfs) return Fail(book, "workbook has no XF records");
+        *end = reader.Position();
         return true;
       default:
         book->globals.push_back({Slot::kRaw, 0, {r.type, std::vector<uint8_t>(d, d + r.size)}});
@@ -390,11 +406,24 @@ bool ParseGlobals(BookData* book, const uint8_t* stream, size_t size,
 
 bool ParseWorkbook(BookData* book, const uint8_t* stream, size_t size) {
   std::vector<uint32_t> offsets;
-  if (!ParseGlobals(book, stream, size, &offsets)) return false;
+  size_t globalsEnd = 0, kept = 0;
+  if (!ParseGlobals(book, stream, size, &offsets, &globalsEnd, &kept)) return false;
+  // Each byte of the stream is parsed once at most: substreams may not overlap each other or
+  // the globals (several sheets naming one substream would multiply what it costs).
+  std::map<size_t, size_t> taken{{0, globalsEnd}};  // start -> end, disjoint
+  auto overlaps = [&](size_t a, size_t b) {
+    auto next = taken.lower_bound(a);
+    if (next != taken.end() && next->first < b) return true;
+    return next != taken.begin() && std::prev(next)->second > a;
+  };
   for (size_t i = 0; i < book->sheets.size(); ++i) {
     if (offsets[i] >= size) return Fail(book, "sheet position outside the workbook stream");
-    SheetParser parser(book, book->sheets[i].get());
-    if (!parser.Parse(stream, size, offsets[i])) return false;
+    if (overlaps(offsets[i], size_t(offsets[i]) + 1)) return Fail(book, "sheets overlap");
+    SheetParser parser(book, book->sheets[i].get(), &kept);
+    size_t end;
+    if (!parser.Parse(stream, size, offsets[i], &end)) return false;
+    if (overlaps(offsets[i], end)) return Fail(book, "sheets overlap");
+    taken[offsets[i]] = end;
     SheetData* sheet = book->sheets[i].get();
     if (sheet->worksheet) {
       // Every worksheet gets a DIMENSIONS and a cell table position, in the order Excel uses.

@@ -119,25 +119,19 @@ class SheetWriter {
 
   void WriteColInfo() {
     const auto& cols = sheet_.cols;
-    for (int c = 0; c < kMaxCols;) {
-      if (!cols[c].set) {
-        ++c;
-        continue;
-      }
-      int e = c;
-      while (e + 1 < kMaxCols && cols[e + 1].set && cols[e + 1].width == cols[c].width &&
-             cols[e + 1].xf == cols[c].xf && cols[e + 1].flags == cols[c].flags) {
-        ++e;
-      }
+    for (size_t i = 0; i < cols.size();) {
+      // Adjacent ranges with equal settings go into one record.
+      size_t e = i;
+      while (e + 1 < cols.size() && cols[e + 1].first == cols[e].last + 1 && cols[e + 1].info == cols[i].info) ++e;
       size_t at = w_.Begin(kColInfo);
-      w_.U16(c);
-      w_.U16(e);
-      w_.U16(cols[c].width);
-      w_.U16(cols[c].xf);
-      w_.U16(cols[c].flags);
+      w_.U16(cols[i].first);
+      w_.U16(cols[e].last);
+      w_.U16(cols[i].info.width);
+      w_.U16(cols[i].info.xf);
+      w_.U16(cols[i].info.flags);
       w_.U16(0);
       w_.End(at);
-      c = e + 1;
+      i = e + 1;
     }
   }
 
@@ -318,7 +312,7 @@ size_t EstimateSize(const BookData& book) {
   n += book.sst.ArenaSize() + book.sst.Count() / 8 + 8 * 256;  // CONTINUE headers, EXTSST
   for (const auto& sheet : book.sheets) {
     items(sheet->items);
-    n += 256 * 12 + sheet->merges.size() * 8 + 64 * 16;  // COLINFO, MERGEDCELLS, INDEX
+    n += sheet->cols.size() * 16 + sheet->merges.size() * 8 + 64 * 16;  // COLINFO, MERGEDCELLS
     for (const auto& [r, row] : sheet->rows) {
       n += 20 + 2 + 8;  // ROW, its DBCELL offset and a share of the DBCELL header
       for (const Cell& c : row.cells) {

@@ -223,8 +223,8 @@ class Book {
   static Book* create();
 
   // Replaces the book's content with the workbook in the file. False (book empty, errorMessage
-  // set) when the file is missing, unreadable, not an OLE2 compound file, has no BIFF8 workbook
-  // stream, is encrypted, or is damaged.
+  // set) when the file is missing, unreadable, larger than 256 MB, not an OLE2 compound file,
+  // has no BIFF8 workbook stream, is encrypted, or is damaged.
   bool load(const char* path);
   // As load(), from memory. The bytes are copied.
   bool loadRaw(const void* data, size_t size);
