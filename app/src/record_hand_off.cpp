@@ -1,25 +1,49 @@
 #include "record_hand_off.h"
 
-#include <QMetaObject>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdint>
 
 RecordHandOff::RecordHandOff(Deliver deliver, QObject* parent)
-    : QObject(parent), m_deliver(std::move(deliver)) {}
+    : QObject(parent), m_deliver(std::move(deliver)) {
+  m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (m_wakeFd >= 0) {
+    m_wakeNotifier = new QSocketNotifier(m_wakeFd, QSocketNotifier::Read, this);
+    connect(m_wakeNotifier, &QSocketNotifier::activated, this, &RecordHandOff::Drain);
+  }
+}
+
+RecordHandOff::~RecordHandOff() {
+  delete m_wakeNotifier;
+  if (m_wakeFd >= 0) close(m_wakeFd);
+}
 
 void RecordHandOff::Push(const TestRecord& record) {
-  bool post = false;
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(m_lock);
     m_queue.push_back(record);
     if (!m_posted) {
       m_posted = true;
-      post = true;
+      wake = true;
     }
   }
-  // A queued call to an object that is destroyed before it runs is dropped by Qt.
-  if (post) QMetaObject::invokeMethod(this, &RecordHandOff::Drain, Qt::QueuedConnection);
+  if (wake && m_wakeFd >= 0) {
+    const uint64_t one = 1;
+    // Only fails when the counter is full, and then a wake-up is pending anyway.
+    (void)!write(m_wakeFd, &one, sizeof(one));
+  }
 }
 
 void RecordHandOff::Drain() {
+  if (m_wakeFd >= 0) {
+    uint64_t count = 0;
+    (void)!read(m_wakeFd, &count, sizeof(count));
+  }
   std::deque<TestRecord> batch;
   {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -42,17 +66,12 @@ void RecordHandOff::Drain() {
 void RecordHandOff::Hold() { ++m_holds; }
 
 void RecordHandOff::Release() {
-  if (m_holds > 0 && --m_holds == 0) {
-    bool post = false;
-    {
-      std::lock_guard<std::mutex> lock(m_lock);
-      if (!m_queue.empty() && !m_posted) {
-        m_posted = true;
-        post = true;
-      }
-    }
-    if (post) QMetaObject::invokeMethod(this, &RecordHandOff::Drain, Qt::QueuedConnection);
-  }
+  if (m_holds > 0 && --m_holds == 0 && Pending() > 0) PostDrain();
+}
+
+void RecordHandOff::PostDrain() {
+  // On the window thread: the drain runs once the command that held deliveries has returned.
+  QTimer::singleShot(0, this, &RecordHandOff::Drain);
 }
 
 size_t RecordHandOff::Pending() {

@@ -1,9 +1,10 @@
 // RecordHandOff: carries records read by the device reader threads to the window thread.
 //
-// Push never waits for the window thread: it queues a copy and, when none is pending, posts one
-// drain to the window thread's event loop. A blocking hand-off would deadlock when the window
-// thread joins a reader that is waiting for it. The drain delivers every queued record, in
-// arrival order, to the function given at construction, on the window thread.
+// Push never waits for the window thread: it queues a copy under a mutex and, when no wake-up is
+// pending, signals an eventfd that the window thread's event loop watches. A blocking hand-off
+// would deadlock when the window thread joins a reader that is waiting for it. The reader
+// threads never call into Qt. The drain delivers every queued record, in arrival order, to the
+// function given at construction, on the window thread.
 //
 // While a command that renumbers or rewrites rows runs, the window thread holds deliveries
 // (HoldDeliveries); records that arrive meanwhile wait in the queue and are delivered when the
@@ -18,6 +19,8 @@
 
 #include "vorlix/records.h"
 
+class QSocketNotifier;
+
 class RecordHandOff : public QObject {
   Q_OBJECT
 
@@ -26,6 +29,7 @@ class RecordHandOff : public QObject {
 
   // `deliver` runs on the thread that owns this object.
   explicit RecordHandOff(Deliver deliver, QObject* parent = nullptr);
+  ~RecordHandOff() override;
 
   // Any thread. Queues a copy of `record`.
   void Push(const TestRecord& record);
@@ -39,10 +43,14 @@ class RecordHandOff : public QObject {
   size_t Pending();
 
  private:
+  void PostDrain();
+
   Deliver m_deliver;
+  int m_wakeFd = -1;                // eventfd the reader threads signal
+  QSocketNotifier* m_wakeNotifier = nullptr;
   std::mutex m_lock;                // guards m_queue and m_posted
   std::deque<TestRecord> m_queue;
-  bool m_posted = false;            // a drain is posted and has not started yet
+  bool m_posted = false;            // a wake-up is signalled and no drain has started since
   int m_holds = 0;                  // window thread only
 };
 

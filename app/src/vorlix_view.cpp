@@ -166,9 +166,6 @@ void CVorlixView::ConnectLibraries() {
   WriteLog(0, "%d %s m_InitData=%d emType=%d!", 118, "Recstore::InitData",
            InitDataAsNumber(*m_lookup), 5);
   if (m_lookup->m_InitData != nullptr) m_lookup->m_InitData(this, LookupMachineType);
-
-  m_itemEdit->Tie(LookupAnalyte);
-  m_sampleNumEdit->Tie(LookupSampleNum);
 }
 
 Recstore& CVorlixView::SearchStore() {
@@ -217,6 +214,7 @@ void CVorlixView::SetUpForm() {
   }
   // Hover selection: resting the pointer on a row selects it.
   m_list->setMouseTracking(true);
+  m_list->viewport()->setMouseTracking(true);
   connect(m_list, &QAbstractItemView::entered, this, [this](const QModelIndex& index) {
     if (index.isValid()) m_list->selectRow(index.row());
   });
@@ -226,6 +224,9 @@ void CVorlixView::SetUpForm() {
   const QDate today = QDate::currentDate();
   m_dateFrom->setDate(QDateTime::currentDateTime().addDays(-30).date());
   m_dateTo->setDate(today);
+
+  m_itemEdit->Tie(LookupAnalyte);
+  m_sampleNumEdit->Tie(LookupSampleNum);
 }
 
 int CVorlixView::FillRow(const TestRecord* record, int row) {

@@ -52,10 +52,11 @@ class CVorlixView : public QWidget,
 
   // Once, after the frame has laid out its bars: SetUpForm, then ConnectLibraries.
   void OnInitialUpdate();
-  // The list's styles and columns and the date pickers; needs no library.
+  // The list's styles and columns, the date pickers, the completion edits' kinds; needs no
+  // library.
   void SetUpForm();
-  // Binds the record store and spreadsheet clients, creates the two device readers, fills the
-  // model box and ties the completion edits. Done once; the program does it right after the
+  // Binds the record store and spreadsheet clients, creates the two device readers and fills the
+  // model box. Done once; the program does it right after the
   // main window's first paint, since the record store's first keyed database open is slow, and
   // every command that needs a library makes sure it has happened.
   void ConnectLibraries();

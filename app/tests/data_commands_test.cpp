@@ -194,6 +194,22 @@ TEST_F(DataCommandsTest, EditRefusesWhatWouldLoseOrDeleteData) {
   EXPECT_EQ(StoredById(ids[0]).ID, ids[0]) << "the record must still be stored";
 }
 
+TEST_F(DataCommandsTest, EditCutsLongTextsAtACharacterBoundary) {
+  const std::vector<int> ids = StoreAndList(1);
+  view->List()->selectRow(0);
+  const QString longItem(200, QChar(0xE9));  // 400 bytes of two-byte characters
+  prompt.onDialog = [&](QDialog* dialog) {
+    dialog->findChild<CSearchEdit*>("1001")->setText(longItem);
+    dialog->findChild<QPushButton*>("1017")->click();
+    return dialog->result();
+  };
+  view->OnEdit();
+  const QString stored = QString::fromUtf8(StoredById(ids[0]).Analyte);
+  EXPECT_EQ(stored, QString(63, QChar(0xE9)));  // 126 bytes: a 64th character would not fit
+  EXPECT_EQ(Cell(0, RecordListModel::ColumnAnalyte), stored);
+  EXPECT_STREQ(StoredById(ids[0]).SampleSource, "Ward 3");  // the next field is untouched
+}
+
 TEST_F(DataCommandsTest, EditWithoutRowsOrSelectionTellsTheUser) {
   view->OnEdit();
   StoreAndList(2);
