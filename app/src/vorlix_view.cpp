@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QTableView>
 
 #include <cstdint>
@@ -212,6 +213,12 @@ void CVorlixView::SetUpForm() {
   for (int column = 0; column < RecordListModel::ColumnCount; ++column) {
     m_list->setColumnWidth(column, texts::kColumnWidths[column]);
   }
+  // The "No." column holds the check box too; where the style's check box and font need more
+  // than its 40 pixels, it is widened so that six-digit row numbers stay readable.
+  const int indicator = m_list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_list);
+  const int numberWidth = indicator + m_list->fontMetrics().horizontalAdvance("000000") + 16;
+  m_list->setColumnWidth(RecordListModel::ColumnNumber,
+                         std::max(texts::kColumnWidths[RecordListModel::ColumnNumber], numberWidth));
   // Hover selection: resting the pointer on a row selects it.
   m_list->setMouseTracking(true);
   m_list->viewport()->setMouseTracking(true);
