@@ -293,6 +293,9 @@ TEST_F(DataCommandsTest, AnalyteReplaceRenamesEveryCheckedRow) {
 }
 
 TEST_F(DataCommandsTest, AnalyteReplaceCancelledOrRefusedChangesNothing) {
+  view->OnAnalyteReplace();  // empty list
+  EXPECT_EQ(prompt.Texts(), QStringList({"No data, please load data!"}));
+  prompt.messages.clear();
   const std::vector<int> ids = StoreAndList(2, {"A", "B"});
   Check({0, 1});
   view->OnAnalyteReplace();  // cancelled: no message
@@ -493,6 +496,9 @@ TEST_F(DataCommandsTest, LocalImportThatReadsNothingSaysSoAndCancelIsSilent) {
   StoreAndList(2);
   view->OnLoaclImport();  // cancelled
   EXPECT_TRUE(prompt.messages.empty());
+  prompt.files = {QString()};  // a chooser that reports an empty path
+  view->OnLoaclImport();
+  EXPECT_EQ(prompt.Texts(), QStringList({"Error! \n please re-choose file"}));
 
   const std::string headingOnly = Scratch("heading.xls");
   ASSERT_EQ(Oracle("write-xls", headingOnly, "No.\tSample index\tItem\n"), 0);
