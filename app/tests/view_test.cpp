@@ -135,7 +135,9 @@ TEST_F(ViewTest, ListShowsEightCentredColumnsWithCheckBoxes) {
   for (int column = 0; column < 8; ++column) {
     EXPECT_EQ(view->Model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
               texts::kColumns[column]);
-    if (column > 0) EXPECT_EQ(view->List()->columnWidth(column), texts::kColumnWidths[column]);
+    if (column > 0) {
+      EXPECT_EQ(view->List()->columnWidth(column), texts::kColumnWidths[column]);
+    }
   }
   EXPECT_GE(view->List()->columnWidth(0), texts::kColumnWidths[0]);
   List(MakeRecord("GLU", "S", "1"), 1);
