@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "program_folder.h"
+#include "test_records.h"
 #include "vorlix/callbacks.h"
 #include "vorlix/recstore_client.h"
 
@@ -49,20 +50,12 @@ struct List : LoadInitCallBack {
   }
 };
 
+// A record with the time before the unit, as most of these tests write them.
 inline TestRecord MakeRecord(const char* analyte, const char* sampleNum, const char* value,
                              const char* time, const char* unit = "mmol/L",
                              const char* source = "Ward 3", const char* type = "Serum",
                              const char* machine = "0101") {
-  TestRecord r = {};
-  vorlix::CopyField(r.Analyte, analyte);
-  vorlix::CopyField(r.SampleNum, sampleNum);
-  vorlix::CopyField(r.CheckData, value);
-  vorlix::CopyField(r.Unit, unit);
-  vorlix::CopyField(r.CheckTime, time);
-  vorlix::CopyField(r.SampleSource, source);
-  vorlix::CopyField(r.SampleType, type);
-  vorlix::CopyField(r.MachineType, machine);
-  return r;
+  return vorlix::testing::MakeRecord(analyte, sampleNum, value, unit, time, source, type, machine);
 }
 
 inline std::string DbFile(const char* name) {

@@ -5,7 +5,7 @@ namespace {
 
 using swtest::CellJson;
 using swtest::Has;
-using swtest::Record;
+using swtest::MakeRecord;
 using swtest::Scratch;
 using swtest::Shipped;
 using xls::testing::Oracle;
@@ -16,9 +16,9 @@ TEST(DataExporter, RecordsGoToRowsInArrayOrder) {
   swtest::Library lib;
   ASSERT_NE(lib.DataExporter, nullptr);
   TestRecord records[] = {
-      Record("GLU", "2016A001", "12.50"),  // a value that reads as a number stays text
-      Record("TC", "2016A002", "4.1", "mmol/L", "2016/10/02 09:00:00", "Ward 5", "Plasma"),
-      Record("GLU", "2016A001", "12.50"),  // equal records give equal rows
+      MakeRecord("GLU", "2016A001", "12.50"),  // a value that reads as a number stays text
+      MakeRecord("TC", "2016A002", "4.1", "mmol/L", "2016/10/02 09:00:00", "Ward 5", "Plasma"),
+      MakeRecord("GLU", "2016A001", "12.50"),  // equal records give equal rows
   };
   std::string out = Scratch("ExportData 1234.xls");
   ASSERT_TRUE(lib.DataExporter(records, 3, Shipped(kTemplate).c_str(), out.c_str()));
@@ -74,7 +74,7 @@ TEST(DataExporter, EmptyFieldsStillGiveAFullRow) {
 // A field without its terminating zero is cut at its width instead of running into the next.
 TEST(DataExporter, UnterminatedFieldStopsAtItsWidth) {
   swtest::Library lib;
-  TestRecord r = Record("GLU", "", "5.6");
+  TestRecord r = MakeRecord("GLU", "", "5.6");
   std::memset(r.SampleNum, 'S', sizeof r.SampleNum);
   std::string out = Scratch("unterminated.xls");
   ASSERT_TRUE(lib.DataExporter(&r, 1, Shipped(kTemplate).c_str(), out.c_str()));
@@ -86,7 +86,7 @@ TEST(DataExporter, UnterminatedFieldStopsAtItsWidth) {
 TEST(DataExporter, TemplateFromAnotherProgramKeepsItsContent) {
   swtest::Library lib;
   std::string tmpl = xls::testing::Fixture("xlrd/Formate.xls");
-  TestRecord records[] = {Record("GLU", "S1", "5.6"), Record("UA", "S2", "310", "umol/L")};
+  TestRecord records[] = {MakeRecord("GLU", "S1", "5.6"), MakeRecord("UA", "S2", "310", "umol/L")};
   std::string out = Scratch("libreoffice.xls");
   ASSERT_TRUE(lib.DataExporter(records, 2, tmpl.c_str(), out.c_str()));
   std::string report;
@@ -97,7 +97,7 @@ TEST(DataExporter, TemplateFromAnotherProgramKeepsItsContent) {
 
 TEST(DataExporter, FailuresWriteNothing) {
   swtest::Library lib;
-  TestRecord r = Record("GLU", "S1", "5.6");
+  TestRecord r = MakeRecord("GLU", "S1", "5.6");
   std::string out = Scratch("never.xls");
   xls::testing::WriteFile(Scratch("notes.xls"), "No.;Item\n1;GLU\n");
   struct Case {
@@ -121,7 +121,7 @@ TEST(DataExporter, FailuresWriteNothing) {
 // dropped silently.
 TEST(DataExporter, AFullSheetFitsAndMoreIsRefused) {
   swtest::Library lib;
-  std::vector<TestRecord> records(65536, Record("GLU", "S", "5.6"));
+  std::vector<TestRecord> records(65536, MakeRecord("GLU", "S", "5.6"));
   std::string out = Scratch("full.xls");
   EXPECT_FALSE(lib.DataExporter(records.data(), 65536, Shipped(kTemplate).c_str(), out.c_str()));
   EXPECT_FALSE(xls::testing::Exists(out));

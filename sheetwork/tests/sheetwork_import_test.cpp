@@ -4,7 +4,7 @@
 
 namespace {
 
-using swtest::Record;
+using swtest::MakeRecord;
 using swtest::Scratch;
 using swtest::Shipped;
 using swtest::StoredRecords;
@@ -69,8 +69,8 @@ TEST_F(ImportData, ReadsRowsWrittenByXlwt) {
 
 // What DataExporter writes, ImportData reads back as the same records with new identifiers.
 TEST_F(ImportData, ReadsBackWhatDataExporterWrote) {
-  TestRecord records[] = {Record("GLU", "S1", "5.6"), Record("UA", "S2", "310", "umol/L"),
-                          Record("HbA1c", "S3", "6.1", "%", "2016/10/03 10:00:00", "", "Whole blood")};
+  TestRecord records[] = {MakeRecord("GLU", "S1", "5.6"), MakeRecord("UA", "S2", "310", "umol/L"),
+                          MakeRecord("HbA1c", "S3", "6.1", "%", "2016/10/03 10:00:00", "", "Whole blood")};
   records[0].ID = 77;
   std::string path = Scratch("exported.xls");
   ASSERT_TRUE(lib.DataExporter(records, 3, Shipped("templete/export_en.xls").c_str(), path.c_str()));

@@ -6,7 +6,7 @@ namespace {
 
 using swtest::CellJson;
 using swtest::Has;
-using swtest::Record;
+using swtest::MakeRecord;
 using swtest::Scratch;
 using swtest::Shipped;
 
@@ -20,7 +20,7 @@ class WithoutLibraries : public ::testing::Test {
 
 TEST_F(WithoutLibraries, ReportHasEmptyDateAndReferences) {
   swtest::Library lib;
-  TestRecord r = Record("GLU", "S1", "5.6");
+  TestRecord r = MakeRecord("GLU", "S1", "5.6");
   std::string out = Scratch("report.xls");
   ASSERT_TRUE(lib.CreateReport(&r, 1, Shipped("inner/report_en.xls").c_str(), out.c_str(), "T ",
                                "Adult reference intervals", Shipped("inner/inner_data.xls").c_str()));
@@ -31,7 +31,7 @@ TEST_F(WithoutLibraries, ReportHasEmptyDateAndReferences) {
 
 TEST_F(WithoutLibraries, ImportCountsRowsItCannotStore) {
   swtest::Library lib;
-  TestRecord records[] = {Record("GLU", "S1", "5.6"), Record("TC", "S2", "4.0")};
+  TestRecord records[] = {MakeRecord("GLU", "S1", "5.6"), MakeRecord("TC", "S2", "4.0")};
   std::string path = Scratch("exported.xls");
   ASSERT_TRUE(lib.DataExporter(records, 2, Shipped("templete/export_en.xls").c_str(), path.c_str()));
   EXPECT_EQ(lib.ImportData(path.c_str()), 2);

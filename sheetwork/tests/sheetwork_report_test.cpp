@@ -9,7 +9,7 @@ using swtest::CellJson;
 using swtest::Count;
 using swtest::Has;
 using swtest::LogText;
-using swtest::Record;
+using swtest::MakeRecord;
 using swtest::Scratch;
 using swtest::Shipped;
 using xls::testing::Oracle;
@@ -26,8 +26,8 @@ class CreateReport : public ::testing::Test {
 
 TEST_F(CreateReport, FillsTitleDateAndABorderedTable) {
   ASSERT_NE(lib.CreateReport, nullptr);
-  TestRecord records[] = {Record("GLU", "S1", "5.6"), Record("UA", "S2", "310", "umol/L"),
-                          Record("HDL-C", "S3", "1.2")};
+  TestRecord records[] = {MakeRecord("GLU", "S1", "5.6"), MakeRecord("UA", "S2", "310", "umol/L"),
+                          MakeRecord("HDL-C", "S3", "1.2")};
   std::string out = Scratch("report.xls");
   ASSERT_TRUE(lib.CreateReport(records, 3, Template().c_str(), out.c_str(), "Vorlix ", kAdult,
                                Inner().c_str()));
@@ -88,8 +88,8 @@ TEST_F(CreateReport, FillsTitleDateAndABorderedTable) {
 // Item names match whole and exactly; an item without inner data leaves its cell empty and is
 // logged with the table's size. A standard without the item gives an empty reference.
 TEST_F(CreateReport, UnmatchedItemsAreLoggedAndLeftEmpty) {
-  TestRecord records[] = {Record("glu", "S1", "5.6"), Record("GLU ", "S2", "5.7"),
-                          Record("TG", "S3", "1.1")};
+  TestRecord records[] = {MakeRecord("glu", "S1", "5.6"), MakeRecord("GLU ", "S2", "5.7"),
+                          MakeRecord("TG", "S3", "1.1")};
   std::string out = Scratch("unmatched.xls");
   ASSERT_TRUE(lib.CreateReport(records, 3, Template().c_str(), out.c_str(), "", "Paediatric reference intervals",
                                Inner().c_str()));
@@ -110,7 +110,7 @@ TEST_F(CreateReport, FirstOfEqualInnerNamesWinsAndEmptyRowsAreLogged) {
                     "TC|"}),
             0);
   swtest::ClearLogs();
-  TestRecord records[] = {Record("GLU", "S1", "5.6"), Record("GLU", "S2", "5.9"), Record("TC", "S3", "4.0")};
+  TestRecord records[] = {MakeRecord("GLU", "S1", "5.6"), MakeRecord("GLU", "S2", "5.9"), MakeRecord("TC", "S3", "4.0")};
   std::string out = Scratch("dupes.xls");
   ASSERT_TRUE(lib.CreateReport(records, 3, Template().c_str(), out.c_str(), "T ", kAdult, inner.c_str()));
   EXPECT_TRUE(Has(CellJson(out, 6, 5), R"("value": "first text")"));
@@ -137,7 +137,7 @@ TEST_F(CreateReport, NoRecordsStillWritesTitleAndDate) {
 TEST_F(CreateReport, WithoutInnerDataOrTemplateNoReportIsWritten) {
   std::string headingOnly = Scratch("inner-heading.xls");
   ASSERT_EQ(Oracle({"write-rows", headingOnly, "Item|Description"}), 0);
-  TestRecord r = Record("GLU", "S1", "5.6");
+  TestRecord r = MakeRecord("GLU", "S1", "5.6");
   std::string out = Scratch("never.xls");
   swtest::ClearLogs();
   EXPECT_FALSE(lib.CreateReport(&r, 1, Template().c_str(), out.c_str(), "", kAdult, headingOnly.c_str()));
@@ -153,7 +153,7 @@ TEST_F(CreateReport, WithoutInnerDataOrTemplateNoReportIsWritten) {
 
 // A table too long for the sheet would overwrite the template's rows below it: refused.
 TEST_F(CreateReport, TableThatDoesNotFitIsRefused) {
-  std::vector<TestRecord> records(65531, Record("GLU", "S", "5.6"));
+  std::vector<TestRecord> records(65531, MakeRecord("GLU", "S", "5.6"));
   std::string out = Scratch("toolong.xls");
   EXPECT_FALSE(lib.CreateReport(records.data(), int(records.size()), Template().c_str(), out.c_str(), "",
                                 kAdult, Inner().c_str()));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "program_folder.h"
+#include "test_records.h"
 #include "sheetwork.h"
 #include "test_support.h"
 #include "vorlix/callbacks.h"
@@ -31,21 +32,7 @@ struct Library {
   ~Library() { vorlix::FreeLibrary(handle); }
 };
 
-inline TestRecord Record(const char* analyte, const char* sampleNum, const char* value,
-                         const char* unit = "mmol/L", const char* time = "2016/10/01 08:30:00",
-                         const char* source = "Ward 3", const char* type = "Serum",
-                         const char* machine = "0101") {
-  TestRecord r = {};
-  vorlix::CopyField(r.Analyte, analyte);
-  vorlix::CopyField(r.SampleNum, sampleNum);
-  vorlix::CopyField(r.CheckData, value);
-  vorlix::CopyField(r.Unit, unit);
-  vorlix::CopyField(r.CheckTime, time);
-  vorlix::CopyField(r.SampleSource, source);
-  vorlix::CopyField(r.SampleType, type);
-  vorlix::CopyField(r.MachineType, machine);
-  return r;
-}
+using vorlix::testing::MakeRecord;
 
 // Every record of the record database in the order they were stored, read with SQLCipher
 // directly (independent of the record store's search).

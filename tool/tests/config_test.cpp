@@ -15,17 +15,14 @@
 #include <gtest/gtest.h>
 
 #include "vorlix/library.h"
+#include "tool_test_support.h"
 #include "vorlix/tool_table.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-vorlix::ToolTable& T() {
-  vorlix::ToolTable& tools = vorlix::Tools();
-  EXPECT_NE(tools.module, nullptr) << "libtool.so not found in bin/";
-  return tools;
-}
+using namespace tooltest;
 
 // Points the store at a fresh folder of the scratch program folder for one test.
 class ConfigTest : public ::testing::Test {

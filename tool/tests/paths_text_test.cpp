@@ -10,15 +10,12 @@
 
 #include "program_folder.h"
 #include "vorlix/library.h"
+#include "tool_test_support.h"
 #include "vorlix/tool_table.h"
 
 namespace {
 
-vorlix::ToolTable& T() {
-  vorlix::ToolTable& tools = vorlix::Tools();
-  EXPECT_NE(tools.module, nullptr) << "libtool.so not found in bin/";
-  return tools;
-}
+using namespace tooltest;
 
 TEST(ToolPaths, ProgramFolderAndName) {
   std::string folder = T().FilePathText();

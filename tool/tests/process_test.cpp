@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "vorlix/library.h"
+#include "tool_test_support.h"
 #include "vorlix/tool_table.h"
 
 extern char** environ;
@@ -32,11 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-vorlix::ToolTable& T() {
-  vorlix::ToolTable& tools = vorlix::Tools();
-  EXPECT_NE(tools.module, nullptr) << "libtool.so not found in bin/";
-  return tools;
-}
+using namespace tooltest;
 
 // A copy of sleep under a name no other process has, so name look-ups find only our children.
 class Sleeper {

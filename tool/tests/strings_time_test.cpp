@@ -15,15 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tool_test_support.h"
 #include "vorlix/tool_table.h"
 
 namespace {
 
-vorlix::ToolTable& T() {
-  vorlix::ToolTable& tools = vorlix::Tools();
-  EXPECT_NE(tools.module, nullptr) << "libtool.so not found in bin/";
-  return tools;
-}
+using namespace tooltest;
 
 // A buffer with guard bytes after its usable size, to show writes past the size given.
 struct Guarded {

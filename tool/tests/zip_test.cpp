@@ -13,36 +13,14 @@
 
 #include "program_folder.h"
 #include "vorlix/library.h"
+#include "tool_test_support.h"
 #include "vorlix/tool_table.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-vorlix::ToolTable& T() {
-  vorlix::ToolTable& tools = vorlix::Tools();
-  EXPECT_NE(tools.module, nullptr) << "libtool.so not found in bin/";
-  return tools;
-}
-
-std::string Scratch(const std::string& name) {
-  std::string folder = vorlix::ProgramFolder() + name + "/";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using namespace tooltest;
 
 // Every regular file below `root`, by relative path, with its content.
 std::map<std::string, std::string> Tree(const std::string& root) {
