@@ -37,6 +37,12 @@ void FailStatementsWith(const std::string& text);
 // status; inside the folder, sets the locale from the environment and calls body.
 int RunInScratchFolder(int argc, char** argv, int (*body)(int, char**));
 
+// The whole content of a file; "" when it cannot be read.
+std::string ReadFile(const std::string& path);
+
+// How many times `what` occurs in `text` (overlapping occurrences included).
+int CountOf(const std::string& text, const std::string& what);
+
 // Runs a shell command, returns its exit status.
 int RunCommand(const std::string& command);
 

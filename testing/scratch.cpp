@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,19 @@ void FailStatementsWith(const std::string& text) {
   using Fail = void (*)(const char*);
   auto fail = reinterpret_cast<Fail>(LookupSymbol(TestDatabase(), "TestFailStatementsWith"));
   if (fail != nullptr) fail(text.c_str());
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+int CountOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
 }
 
 int RunCommand(const std::string& command) {

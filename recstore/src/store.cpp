@@ -48,7 +48,11 @@ DbConnection* CppSQLite3DBDll::Open(const char* file, const char* key) {
   return db;
 }
 
-std::string DbFolder() { return vorlix::Tools().FilePathText() + "db/"; }
+std::string DbFolder() {
+  // The program folder cannot change while the process runs: read it once.
+  static const std::string folder = vorlix::Tools().FilePathText() + "db/";
+  return folder;
+}
 
 std::string DbPath(const char* file) {
   std::string path = DbFolder() + file;

@@ -5,8 +5,6 @@
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,16 +111,9 @@ class Raw {
 };
 
 inline std::string ReadLog(const char* name) {
-  std::ifstream in(vorlix::testing::ScratchFolder() + "log/" + name + ".log");
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return vorlix::testing::ReadFile(vorlix::testing::ScratchFolder() + "log/" + name + ".log");
 }
 
-inline int Occurrences(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-  return n;
-}
+using vorlix::testing::CountOf;
 
 }  // namespace rstest

@@ -74,11 +74,11 @@ TEST_F(RecordStore, FirstStartCreatesTheSchemaAndLaterStartsChangeNothing) {
             "SampleNum TEXT,CheckData TEXT ,Unit TEXT,CheckTime TEXT,SampleSource TEXT,"
             "SampleType TEXT,MachineType TEXT)");
 
-  const int before = rstest::Occurrences(AllLogs(), "InitSearch Create");
+  const int before = rstest::CountOf(AllLogs(), "InitSearch Create");
   Recstore second;  // binds again and runs InitSearch on the complete database
   const std::string statements = vorlix::testing::TakeStatements();
-  EXPECT_EQ(rstest::Occurrences(statements, "create table"), 1) << statements;
-  EXPECT_EQ(rstest::Occurrences(AllLogs(), "InitSearch Create"), before + 1);
+  EXPECT_EQ(rstest::CountOf(statements, "create table"), 1) << statements;
+  EXPECT_EQ(rstest::CountOf(AllLogs(), "InitSearch Create"), before + 1);
   EXPECT_NE(AllLogs().find("InitSearch Create table itemInfo already exists"), std::string::npos);
 }
 
@@ -322,7 +322,7 @@ TEST_F(RecordStore, UnitsStartWithTheStandardsUnits) {
   expected.push_back("mmol/L");
   expected.push_back("IU/mL");
   EXPECT_EQ(list.Texts(), expected);
-  EXPECT_EQ(rstest::Occurrences(
+  EXPECT_EQ(rstest::CountOf(
                 [&] {
                   std::string ends;
                   for (auto& c : list.calls) ends += c.end ? "E" : ".";

@@ -199,9 +199,7 @@ class Connection;
 
 class Pool {
  public:
-  ~Pool() {
-    for (Connection* c : all_) Destroy(c);
-  }
+  ~Pool();
 
   Connection* Take();
   void Give(Connection* connection);
@@ -241,8 +239,6 @@ class Pool {
   }
 
  private:
-  static void Destroy(Connection* c);
-
   std::mutex mutex_;
   std::vector<Connection*> free_;
   std::vector<Connection*> all_;
@@ -358,6 +354,10 @@ class Connection final : public DbConnection {
   std::unique_ptr<Handle> handle_;
 };
 
+Pool::~Pool() {
+  for (Connection* c : all_) delete c;
+}
+
 Connection* Pool::Take() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!free_.empty()) {
@@ -384,8 +384,6 @@ void Pool::Give(Connection* connection) {
     }
   }
 }
-
-void Pool::Destroy(Connection* c) { delete c; }
 
 }  // namespace
 

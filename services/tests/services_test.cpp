@@ -2,8 +2,6 @@
 #include <sqlite3.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,18 +15,8 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-int CountOf(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-  return n;
-}
+using vorlix::testing::CountOf;
+using vorlix::testing::ReadFile;
 
 TEST(LogComponent, LevelsGoToTheNamedLogWithTimeAndThread) {
   vorlix::StartLog("unit");
