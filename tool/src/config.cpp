@@ -5,6 +5,10 @@
 #include "copy_out.h"
 #include "tool.h"
 
+namespace {
+constexpr size_t kMaxConfigValue = 260;  // bytes, with the terminating NUL
+}  // namespace
+
 void ReadConfig(const char* keyPath, const char* valueName, char* out, int size) {
   if (out == nullptr || size <= 0) return;
   out[0] = '\0';
@@ -14,7 +18,8 @@ void ReadConfig(const char* keyPath, const char* valueName, char* out, int size)
   if (key == nullptr) return;
   // A null name is the key's default (unnamed) value.
   const std::string* value = tool::ConfigStore::Get(*key, valueName != nullptr ? valueName : "");
-  if (value != nullptr) tool::CopyOut(*value, out, size);
+  // Values are read through a 260-byte buffer: a longer one is refused, never cut.
+  if (value != nullptr && value->size() < kMaxConfigValue) tool::CopyOut(*value, out, size);
 }
 
 bool SetConfig(const char* keyPath, const char* valueName, const char* value) {

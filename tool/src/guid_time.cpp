@@ -92,7 +92,11 @@ int GetTimeForFile(char* out, int size) {
 int64_t StrToTime(const char* text) {
   if (text == nullptr) return 0;
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  sscanf(text, "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second);
+  // Missing time fields stay 0; without its three date fields the text names no day, and the
+  // result is the one mktime gives for a time it cannot represent.
+  if (sscanf(text, "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second) < 3) {
+    return -1;
+  }
   struct tm t = {};
   t.tm_year = year - 1900;
   t.tm_mon = month - 1;
@@ -100,8 +104,8 @@ int64_t StrToTime(const char* text) {
   t.tm_hour = hour;
   t.tm_min = minute;
   t.tm_sec = second;
-  // The zone's own rules decide whether daylight saving applies on that date.
-  t.tm_isdst = -1;
+  // The text is read as the zone's standard time: daylight saving is never assumed.
+  t.tm_isdst = 0;
   return static_cast<int64_t>(mktime(&t));
 }
 

@@ -228,34 +228,41 @@ bool ExtractCurrent(unzFile zip, int dir, const std::string& name,
   return ok;
 }
 
+// Extracts the current entry below `root`; false when the entry is refused or fails.
+bool ExtractEntry(unzFile zip, int root, const unz_file_info64& info, const std::string& entry,
+                  unsigned long long* budget) {
+  std::vector<std::string> parts;
+  // A name with an embedded NUL would be written under a different name than it claims.
+  if (entry.size() != info.size_filename) return false;
+  if (!SafeComponents(entry, &parts) || !IsPlainEntry(info)) return false;
+  if (info.uncompressed_size > *budget) return false;
+  if (parts.empty()) return true;
+  const bool isFolder = entry.back() == '/' || entry.back() == '\\';
+  const size_t folders = isFolder ? parts.size() : parts.size() - 1;
+  int dir = OpenFolderBelow(root, parts, folders);
+  if (dir < 0) return false;
+  bool ok = isFolder || ExtractCurrent(zip, dir, parts.back(), budget);
+  close(dir);
+  return ok;
+}
+
+// Extracts every entry that can safely be written; a refused or failed entry is skipped and
+// makes the result false. Reading stops only where the archive's directory cannot be read on.
 bool ExtractAll(unzFile zip, int root) {
   unsigned long long budget = MaxUnzipBytes();
   int status = unzGoToFirstFile(zip);
   std::vector<char> name(65536);
-  std::vector<std::string> parts;
+  bool ok = true;
   while (status == UNZ_OK) {
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip, &info, name.data(), static_cast<uLong>(name.size()), nullptr,
                                 0, nullptr, 0) != UNZ_OK) {
       return false;
     }
-    const std::string entry(name.data());
-    // A name with an embedded NUL would be written under a different name than it claims.
-    if (entry.size() != info.size_filename) return false;
-    if (!SafeComponents(entry, &parts) || !IsPlainEntry(info)) return false;
-    if (info.uncompressed_size > budget) return false;
-    const bool isFolder = entry.back() == '/' || entry.back() == '\\';
-    if (!parts.empty()) {
-      const size_t folders = isFolder ? parts.size() : parts.size() - 1;
-      int dir = OpenFolderBelow(root, parts, folders);
-      if (dir < 0) return false;
-      bool ok = isFolder || ExtractCurrent(zip, dir, parts.back(), &budget);
-      close(dir);
-      if (!ok) return false;
-    }
+    if (!ExtractEntry(zip, root, info, std::string(name.data()), &budget)) ok = false;
     status = unzGoToNextFile(zip);
   }
-  return status == UNZ_END_OF_LIST_OF_FILE;
+  return ok && status == UNZ_END_OF_LIST_OF_FILE;
 }
 
 }  // namespace

@@ -87,6 +87,12 @@ TEST_F(ConfigTest, MissingValuesAndSmallBuffersGiveEmptyTexts) {
   EXPECT_EQ(std::string(small + 4, 4), "####");
   T().ReadConfig("Software\\Vorlix", "Long", nullptr, 100);
 
+  // A value is read through 260 bytes: 259 characters are read, a longer value is refused.
+  ASSERT_TRUE(T().SetConfig("Software\\Vorlix", "Limit", std::string(259, 'x').c_str()));
+  EXPECT_EQ(Read("Software\\Vorlix", "Limit"), std::string(259, 'x'));
+  ASSERT_TRUE(T().SetConfig("Software\\Vorlix", "Over", std::string(260, 'x').c_str()));
+  EXPECT_EQ(Read("Software\\Vorlix", "Over"), "");
+
   // A null value only creates the key; a null key path is refused.
   EXPECT_TRUE(T().SetConfig("Software\\Created", "Name", nullptr));
   EXPECT_EQ(Read("Software\\Created", "Name"), "");

@@ -197,18 +197,32 @@ TEST(ToolTime, SecondsAndCalendarTimeConvertBothWays) {
   }
 }
 
-TEST(ToolTime, StrToTimeReadsLocalTimeWithTheZonesRules) {
+TEST(ToolTime, StrToTimeReadsLocalStandardTime) {
   const char* oldTz = getenv("TZ");
   std::string saved = oldTz != nullptr ? oldTz : "";
-  setenv("TZ", "UTC0", 1);
-  tzset();
-  EXPECT_EQ(T().StrToTime("2016-03-05 10:20:30"), 1457173230);
-  EXPECT_EQ(T().StrToTime("2016-03-05"), 1457136000);  // missing fields are 0
-  // Central European time: winter +1, summer +2.
-  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-  tzset();
-  EXPECT_EQ(T().StrToTime("2016-01-15 12:00:00"), 1452855600);
-  EXPECT_EQ(T().StrToTime("2016-07-01 12:00:00"), 1467367200);
+  struct Case {
+    const char* zone;
+    const char* text;
+    int64_t seconds;
+  };
+  const Case cases[] = {
+      {"UTC0", "2016-03-05 10:20:30", 1457173230},
+      {"UTC0", "2016-03-05", 1457136000},  // missing time fields are 0
+      // Daylight saving is never assumed: a summer date reads as standard time, +1 in Berlin.
+      {"Europe/Berlin", "2016-01-15 12:00:00", 1452855600},
+      {"Europe/Berlin", "2016-07-01 12:00:00", 1467370800},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", "2016-07-01 12:00:00", 1467370800},
+      // Without its date fields a text names no day.
+      {"UTC0", "", -1},
+      {"UTC0", "12:00:00", -1},
+      {"UTC0", "2016-03", -1},
+      {"UTC0", "noon", -1},
+  };
+  for (const Case& c : cases) {
+    setenv("TZ", c.zone, 1);
+    tzset();
+    EXPECT_EQ(T().StrToTime(c.text), c.seconds) << c.zone << " " << c.text;
+  }
   EXPECT_EQ(T().StrToTime(nullptr), 0);
   if (oldTz != nullptr) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
   tzset();

@@ -134,9 +134,15 @@ TEST(ToolZip, HostileEntriesAreRefusedAndNothingIsWrittenOutside) {
   };
   for (const Case& c : cases) {
     std::string archive = root + "hostile.zip";
-    ASSERT_EQ(Python(MakeZip(archive, c.body)), 0) << c.label;
+    // Safe entries before and after the hostile one are still extracted.
+    ASSERT_EQ(Python(MakeZip(archive, "  z.writestr('before.txt', 'b')\n" + c.body +
+                                          "  z.writestr('after.txt', 'a')\n")),
+              0)
+        << c.label;
     std::string target = root + "target/inner";
     EXPECT_FALSE(T().UnZipFilePath(archive.c_str(), target.c_str())) << c.label;
+    EXPECT_EQ(ReadFile(target + "/before.txt"), "b") << c.label;
+    EXPECT_EQ(ReadFile(target + "/after.txt"), "a") << c.label;
     EXPECT_FALSE(fs::exists(root + "escape.txt")) << c.label;
     EXPECT_FALSE(fs::exists(root + "target/escape.txt")) << c.label;
     EXPECT_FALSE(fs::is_symlink(target + "/link")) << c.label;

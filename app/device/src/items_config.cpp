@@ -9,7 +9,8 @@ std::string ItemsFilePath() {
   vorlix::ToolTable& tools = vorlix::Tools();
   if (tools.GetCurrentFilePath == nullptr) return "items/items.xml";
   std::string folder = tools.FilePathText();
-  if (folder.empty()) return std::string();
+  // Without the program's folder the file is looked for against the current folder.
+  if (folder.empty()) return "items/items.xml";
   if (folder.back() != '/') folder += '/';
   return folder + "items/items.xml";
 }
