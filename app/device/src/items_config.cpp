@@ -43,7 +43,8 @@ const std::string& LookupCode(const CodeList& list, size_t index) {
 void ReadDeviceLists(const std::string& path, DeviceLists* lists) {
   for (CodeList& list : *lists) list.clear();
   if (path.empty()) return;
-  tinyxml2::XMLDocument document(true, tinyxml2::COLLAPSE_WHITESPACE);
+  // Texts are taken as they stand, blanks included, as the item-name catalogue takes them.
+  tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
   // The load result is not examined: whatever elements were read are used.
   document.LoadFile(path.c_str());
   const tinyxml2::XMLElement* root = document.FirstChildElement();

@@ -57,6 +57,13 @@ TEST(ItemsConfig, ReadsTheFirstFiveListsOfTheDeviceEntry) {
   EXPECT_EQ(lists, (Lists{{"f0", "f1"}, {"c0"}, {"Serum", "Plasma"}, {"mg/L", "ng/mL"}, {"CRP", "PCT", "IL-6"}}));
 }
 
+TEST(ItemsConfig, TextsKeepTheirBlanks) {
+  // The same texts the item-name catalogue reads: doubled, leading and trailing blanks stay.
+  Lists lists = Read(
+      "<R><Device><a>Whole  blood;A;  B</a><b> x </b><c>Serum</c><d>mg/L</d><e>CRP</e></Device></R>");
+  EXPECT_EQ(lists, (Lists{{"Whole  blood", "A", "  B"}, {" x "}, {"Serum"}, {"mg/L"}, {"CRP"}}));
+}
+
 TEST(ItemsConfig, IncompleteFilesGiveWhatWasRead) {
   struct Case {
     const char* label;
