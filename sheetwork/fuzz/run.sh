@@ -21,7 +21,8 @@ flags="-g -O1 -std=c++20 -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
 gsf=$(pkg-config --cflags --libs libgsf-1)
 # shellcheck disable=SC2086
 clang++ $flags -I"$src/xls/include" -I"$src/xls/src" -I"$src/fuzz" \
-  "$src"/xls/src/biff.cpp "$src"/xls/src/book.cpp "$src"/xls/src/book_read.cpp \
+  "$src"/xls/src/biff.cpp "$src"/xls/src/book.cpp "$src"/xls/src/book_read.cpp "$src"/xls/src/globals_parser.cpp \
+  "$src"/xls/src/sheet_parser.cpp \
   "$src"/xls/src/book_write.cpp "$src"/xls/src/container.cpp "$src"/xls/src/new_book.cpp \
   "$src"/xls/src/shift.cpp "$src"/xls/src/string_table.cpp "$src"/xls/src/text_codec.cpp \
   "$src"/fuzz/xls_input.cpp "$src/fuzz/xls_${target}_fuzzer.cpp" \

@@ -6,6 +6,7 @@
 // record list; everything else is copied and written back unchanged.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -139,6 +140,27 @@ struct SheetData {
     cursor = rows.try_emplace(cursor != rows.end() ? std::next(cursor) : rows.end(), number);
     return &cursor->second;
   }
+  // The cell (r, c) as read from a file, with this format and kind and no value yet: a later
+  // record for the same cell replaces the earlier one. Null for a column past the last.
+  Cell* PlaceCell(uint16_t r, uint16_t c, uint16_t xf, uint8_t kind) {
+    if (c >= biff::kMaxCols) return nullptr;
+    auto& cells = MakeRow(r)->cells;
+    Cell cell{};
+    cell.col = uint8_t(c);
+    cell.xf = xf;
+    cell.kind = kind;
+    if (cells.empty() || cells.back().col < c) {
+      cells.push_back(cell);
+      return &cells.back();
+    }
+    auto it = std::lower_bound(cells.begin(), cells.end(), c,
+                               [](const Cell& a, uint16_t col) { return a.col < col; });
+    if (it != cells.end() && it->col == c) {
+      *it = cell;
+      return &*it;
+    }
+    return &*cells.insert(it, cell);
+  }
   std::vector<Formula> formulas;
   // SHRFMLA / ARRAY / TABLE records keyed by the anchor cell their formulas point at.
   std::map<std::pair<uint16_t, uint16_t>, std::vector<biff::RawRecord>> shared;
@@ -196,7 +218,7 @@ struct BookData {
   std::vector<uint8_t> saved;     // saveRaw() result
 };
 
-// Reading and writing the workbook stream (book_io.cpp).
+// Reading (book_read.cpp) and writing (book_write.cpp) the workbook stream.
 bool ParseWorkbook(BookData* book, const uint8_t* stream, size_t size);
 bool BuildWorkbook(const BookData& book, std::vector<uint8_t>* stream, std::string* error);
 // Globals and one empty worksheet of a new book.
