@@ -17,9 +17,11 @@
 
 #include "bench_support.h"
 #include "program_folder.h"
-#include "record_list_model.h"
+#include "commands/record_commands.h"
+#include "records/record_list_model.h"
+#include "records/record_list_view.h"
 #include "vorlix/recstore_client.h"
-#include "vorlix_view.h"
+#include "window/main_window.h"
 
 namespace {
 
@@ -82,24 +84,24 @@ struct ShownView {
   ShownView() {
     App();
     Populate();
-    view = std::make_unique<CVorlixView>();
-    view->resize(1100, 700);
-    view->show();
-    view->OnInitialUpdate();
+    window = std::make_unique<MainWindow>();
+    window->resize(1100, 700);
+    window->show();
+    window->Commands().ConnectLibraries();
     QCoreApplication::processEvents();
   }
-  std::unique_ptr<CVorlixView> view;
+  std::unique_ptr<MainWindow> window;
 };
 
 void BM_SearchFillsList100k(benchmark::State& state) {
   ShownView shown;
   for (auto _ : state) {
-    shown.view->RunSearch();
-    shown.view->List()->viewport()->repaint();
+    shown.window->Commands().RunSearch();
+    shown.window->List()->viewport()->repaint();
     QCoreApplication::processEvents();
   }
-  if (shown.view->Model()->rowCount() != kRecords) state.SkipWithError("wrong row count");
-  state.counters["rows"] = shown.view->Model()->rowCount();
+  if (shown.window->Commands().Model()->rowCount() != kRecords) state.SkipWithError("wrong row count");
+  state.counters["rows"] = shown.window->Commands().Model()->rowCount();
 }
 
 void BM_RawQuery100kBaseline(benchmark::State& state) {
@@ -135,14 +137,14 @@ void BM_RawQuery100kBaseline(benchmark::State& state) {
 // One page down in the filled list, painted.
 void BM_ScrollPage100k(benchmark::State& state) {
   ShownView shown;
-  shown.view->RunSearch();
-  QScrollBar* bar = shown.view->List()->verticalScrollBar();
+  shown.window->Commands().RunSearch();
+  QScrollBar* bar = shown.window->List()->verticalScrollBar();
   int value = 0;
   for (auto _ : state) {
     value += bar->pageStep();
     if (value > bar->maximum()) value = 0;
     bar->setValue(value);
-    shown.view->List()->viewport()->repaint();
+    shown.window->List()->viewport()->repaint();
   }
 }
 

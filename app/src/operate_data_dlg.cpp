@@ -15,7 +15,7 @@
 #include "record_text.h"
 #include "search_edit.h"
 #include "texts.h"
-#include "user_prompt.h"
+#include "commands/user_prompt.h"
 #include "vorlix/log_table.h"
 
 namespace {

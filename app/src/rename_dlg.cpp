@@ -7,7 +7,7 @@
 #include "record_text.h"
 #include "search_edit.h"
 #include "texts.h"
-#include "user_prompt.h"
+#include "commands/user_prompt.h"
 
 namespace {
 constexpr char kNameTooLong[] = "An item name can have at most %1 bytes; \"%2\" has %3.";

@@ -17,7 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "user_prompt.h"
+#include "commands/user_prompt.h"
+#include "search/search_criteria.h"
 #include "vorlix/callbacks.h"
 #include "vorlix/records.h"
 #include "vorlix/recstore_client.h"
@@ -117,6 +118,14 @@ inline TestRecord MakeRecord(const std::string& analyte, const std::string& samp
   vorlix::CopyField(r.SampleType, type.c_str());
   vorlix::CopyField(r.MachineType, machine.c_str());
   return r;
+}
+
+// The search panel's criteria as the program starts: the last thirty days, nothing else.
+inline PanelTexts LastThirtyDays() {
+  PanelTexts texts;
+  texts.startDate = QDate::currentDate().addDays(-30).toString("yyyy/MM/dd");
+  texts.endDate = QDate::currentDate().toString("yyyy/MM/dd");
+  return texts;
 }
 
 // Stores a record as a new one through the real record store; returns its new ID.

@@ -1,8 +1,7 @@
 // AutoImport from the simulated instrument (both models of the shipped demo scenario): records
 // reach the list from the reader threads while the window stays usable, a search in between
 // rebuilds the list, commands that rewrite rows never interleave with arriving records, and
-// closing the view during an import joins the readers.
-#include <QDateEdit>
+// closing the window during an import joins the readers.
 
 #include <cstdlib>
 #include <set>
@@ -10,9 +9,9 @@
 #include "app_test_support.h"
 #include "hid_read.h"
 #include "program_folder.h"
-#include "record_hand_off.h"
-#include "record_list_model.h"
-#include "vorlix_view.h"
+#include "commands/record_commands.h"
+#include "records/record_hand_off.h"
+#include "records/record_list_model.h"
 
 namespace {
 
@@ -27,21 +26,23 @@ struct AutoImportTest : ::testing::Test {
     setenv("VORLIX_HID_SIM", scenario.c_str(), 1);
   }
   void SetUp() override {
-    view = std::make_unique<CVorlixView>();
-    view->resize(1100, 500);
-    view->show();
-    view->OnInitialUpdate();
+    commands = std::make_unique<RecordCommands>();
     // The demo results are from 2021.
-    view->DateFrom()->setDate(QDate(2021, 1, 1));
+    commands->SetCriteriaSource([] {
+      PanelTexts texts = apptest::LastThirtyDays();
+      texts.startDate = "2021/01/01";
+      return texts;
+    });
+    commands->ConnectLibraries();
   }
 
   // Rows and m_RowRecords agree: keys are 0..n-1, each row shows its record, no ID twice.
   void ExpectListAndIndexAgree() {
-    const RecordListModel* model = view->Model();
-    ASSERT_EQ(view->RowRecords().size(), static_cast<size_t>(model->rowCount()));
+    const RecordListModel* model = commands->Model();
+    ASSERT_EQ(commands->RowRecords().size(), static_cast<size_t>(model->rowCount()));
     std::set<int> ids;
     int expectedRow = 0;
-    for (const auto& [row, record] : view->RowRecords()) {
+    for (const auto& [row, record] : commands->RowRecords()) {
       EXPECT_EQ(row, expectedRow++);
       EXPECT_EQ(model->Text(row, RecordListModel::ColumnNumber), QString::number(row + 1));
       EXPECT_EQ(model->Text(row, RecordListModel::ColumnTime), QString::fromUtf8(record->CheckTime));
@@ -50,68 +51,68 @@ struct AutoImportTest : ::testing::Test {
     }
   }
 
-  std::unique_ptr<CVorlixView> view;
+  std::unique_ptr<RecordCommands> commands;
 };
 
 TEST_F(AutoImportTest, ImportFillsTheListAndASearchInBetweenRebuildsIt) {
   const size_t storedBefore = apptest::StoredRecords().size();
-  view->OnAutoImport();
-  ASSERT_TRUE(apptest::WaitFor([&] { return view->Model()->rowCount() >= 10; }, 30000));
+  commands->OnAutoImport();
+  ASSERT_TRUE(apptest::WaitFor([&] { return commands->Model()->rowCount() >= 10; }, 30000));
 
-  view->RunSearch();  // empties the list and lists what is stored so far
-  const int searched = view->Model()->rowCount();
+  commands->RunSearch();  // empties the list and lists what is stored so far
+  const int searched = commands->Model()->rowCount();
   EXPECT_GE(searched, 10);
   ExpectListAndIndexAgree();
 
   ASSERT_TRUE(apptest::WaitFor(
       [&] { return apptest::StoredRecords().size() == storedBefore + kDemoResults; }, 60000));
   ASSERT_TRUE(apptest::WaitFor([&] {
-    return view->HandOff().Pending() == 0 &&
-           view->Model()->rowCount() == static_cast<int>(storedBefore + kDemoResults);
+    return commands->HandOff().Pending() == 0 &&
+           commands->Model()->rowCount() == static_cast<int>(storedBefore + kDemoResults);
   }));
   ExpectListAndIndexAgree();
   // Everything stored is listed once: the search results first, later records after them.
   std::set<int> listed;
-  for (const auto& entry : view->RowRecords()) listed.insert(entry.second->ID);
+  for (const auto& entry : commands->RowRecords()) listed.insert(entry.second->ID);
   for (const TestRecord& stored : apptest::StoredRecords()) EXPECT_EQ(listed.count(stored.ID), 1u);
 }
 
 TEST_F(AutoImportTest, RecordsArrivingDuringDeleteWaitUntilItIsDone) {
   apptest::ScriptedPrompt prompt;
-  view->RunSearch();
-  const int before = view->Model()->rowCount();
+  commands->RunSearch();
+  const int before = commands->Model()->rowCount();
   ASSERT_GT(before, 2);
-  view->Model()->SetChecked(0, true);
-  view->Model()->SetChecked(2, true);
+  commands->Model()->SetChecked(0, true);
+  commands->Model()->SetChecked(2, true);
 
-  view->OnAutoImport();
+  commands->OnAutoImport();
   int rowsDuringQuestion = -1;
   size_t waitingRecords = 0;
   prompt.answers = {UserPrompt::AnswerYes};
   prompt.onQuestion = [&] {
     // While the question is open, records keep arriving but the list does not change.
-    apptest::WaitFor([&] { return view->HandOff().Pending() >= 3; }, 30000);
-    rowsDuringQuestion = view->Model()->rowCount();
-    waitingRecords = view->HandOff().Pending();
+    apptest::WaitFor([&] { return commands->HandOff().Pending() >= 3; }, 30000);
+    rowsDuringQuestion = commands->Model()->rowCount();
+    waitingRecords = commands->HandOff().Pending();
   };
-  view->OnDelete();
+  commands->OnDelete();
   EXPECT_EQ(rowsDuringQuestion, before);
   EXPECT_GE(waitingRecords, 3u);
-  EXPECT_EQ(view->Model()->rowCount(), before - 2);  // rebuilt before anything was appended
+  EXPECT_EQ(commands->Model()->rowCount(), before - 2);  // rebuilt before anything was appended
   ExpectListAndIndexAgree();
 
-  ASSERT_TRUE(apptest::WaitFor([&] { return view->Model()->rowCount() > before - 2; }));
+  ASSERT_TRUE(apptest::WaitFor([&] { return commands->Model()->rowCount() > before - 2; }));
   ExpectListAndIndexAgree();
-  view->FirstReader()->Stop();
-  view->SecondReader()->Stop();
+  commands->FirstReader()->Stop();
+  commands->SecondReader()->Stop();
 }
 
 TEST_F(AutoImportTest, ClosingDuringAnImportJoinsTheReaders) {
-  view->OnAutoImport();
-  ASSERT_TRUE(apptest::WaitFor([&] { return view->Model()->rowCount() >= 2; }, 30000));
+  commands->OnAutoImport();
+  ASSERT_TRUE(apptest::WaitFor([&] { return commands->Model()->rowCount() >= 2; }, 30000));
   QElapsedTimer timer;
   timer.start();
-  view.reset();  // stops and joins both reader threads; records still queued are dropped
+  commands.reset();  // stops and joins both reader threads; records still queued are dropped
   EXPECT_LT(timer.elapsed(), 10000);
   QCoreApplication::processEvents();
 }

@@ -22,12 +22,12 @@
 #include "app_test_support.h"
 #include "operate_data_dlg.h"
 #include "program_folder.h"
-#include "record_list_model.h"
+#include "commands/record_commands.h"
+#include "records/record_list_model.h"
 #include "rename_dlg.h"
 #include "search_edit.h"
 #include "set_export_name.h"
 #include "texts.h"
-#include "vorlix_view.h"
 
 namespace fs = std::filesystem;
 using apptest::MakeRecord;
@@ -85,10 +85,10 @@ struct DataCommandsTest : ::testing::Test {
       deletion.ID = r.ID;
       store.OperaterData(nullptr, &deletion);
     }
-    view = std::make_unique<CVorlixView>();
-    view->resize(1100, 500);
-    view->show();
-    view->OnInitialUpdate();
+    commands = std::make_unique<RecordCommands>();
+    commands->SetCriteriaSource(apptest::LastThirtyDays);
+    commands->SetSelectionSource([this] { return selected; });
+    commands->ConnectLibraries();
   }
 
   // Stores `n` records (sample indices S1.., items from `items`) and lists them by a search.
@@ -100,29 +100,30 @@ struct DataCommandsTest : ::testing::Test {
                                               std::to_string(i) + ".5",
                                               apptest::Today(("10:0" + std::to_string(i % 10) + ":00").c_str()))));
     }
-    view->RunSearch();
-    EXPECT_EQ(view->Model()->rowCount(), n);
+    commands->RunSearch();
+    EXPECT_EQ(commands->Model()->rowCount(), n);
     return ids;
   }
-  QString Cell(int row, int column) const { return view->Model()->Text(row, column); }
+  QString Cell(int row, int column) const { return commands->Model()->Text(row, column); }
   QStringList Column(int column) const {
     QStringList values;
-    for (int row = 0; row < view->Model()->rowCount(); ++row) values << Cell(row, column);
+    for (int row = 0; row < commands->Model()->rowCount(); ++row) values << Cell(row, column);
     return values;
   }
   void Check(std::initializer_list<int> rows) {
-    for (int row : rows) view->Model()->SetChecked(row, true);
+    for (int row : rows) commands->Model()->SetChecked(row, true);
   }
 
   apptest::ScriptedPrompt prompt;
-  std::unique_ptr<CVorlixView> view;
+  int selected = -1;  // the list's selected row as Edit sees it
+  std::unique_ptr<RecordCommands> commands;
 };
 
 // ---- Record editor and Edit ----
 
 TEST_F(DataCommandsTest, EditSendsOnlyTheChangedUnitAndShowsTheRevision) {
   const std::vector<int> ids = StoreAndList(3);
-  view->List()->selectRow(1);
+  selected = 1;
   g_sentCount = 0;
   QString caption;
   prompt.onDialog = [&](QDialog* dialog) {
@@ -136,7 +137,7 @@ TEST_F(DataCommandsTest, EditSendsOnlyTheChangedUnitAndShowsTheRevision) {
     editor->findChild<QPushButton*>("1017")->click();
     return dialog->result();
   };
-  view->OnEdit();
+  commands->OnEdit();
 
   EXPECT_EQ(caption, "Edit (Revise)");
   ASSERT_EQ(g_sentCount, 1);
@@ -154,18 +155,18 @@ TEST_F(DataCommandsTest, EditSendsOnlyTheChangedUnitAndShowsTheRevision) {
   EXPECT_STREQ(stored.CheckData, "2.5");
   EXPECT_EQ(Cell(1, RecordListModel::ColumnUnit), "mg/dL");
   EXPECT_EQ(Cell(1, RecordListModel::ColumnNumber), "2");  // the row keeps its place
-  EXPECT_STREQ(view->RowRecords().at(1)->Unit, "mg/dL");
+  EXPECT_STREQ(commands->RowRecords().at(1)->Unit, "mg/dL");
 }
 
 TEST_F(DataCommandsTest, EditCancelledWritesTheRowAgainUnchanged) {
   const std::vector<int> ids = StoreAndList(2);
-  view->List()->selectRow(0);
+  selected = 0;
   prompt.onDialog = [&](QDialog* dialog) {
     dialog->findChild<QLineEdit*>("1012")->setText("99");
     dialog->findChild<QPushButton*>("1018")->click();
     return dialog->result();
   };
-  view->OnEdit();
+  commands->OnEdit();
   EXPECT_TRUE(prompt.messages.empty());
   EXPECT_EQ(Cell(0, RecordListModel::ColumnValue), "1.500");
   EXPECT_STREQ(StoredById(ids[0]).CheckData, "1.5");
@@ -173,7 +174,7 @@ TEST_F(DataCommandsTest, EditCancelledWritesTheRowAgainUnchanged) {
 
 TEST_F(DataCommandsTest, EditRefusesWhatWouldLoseOrDeleteData) {
   const std::vector<int> ids = StoreAndList(1);
-  view->List()->selectRow(0);
+  selected = 0;
   prompt.onDialog = [&](QDialog* dialog) {
     auto* save = dialog->findChild<QPushButton*>("1017");
     auto* item = dialog->findChild<CSearchEdit*>("1001");
@@ -189,21 +190,21 @@ TEST_F(DataCommandsTest, EditRefusesWhatWouldLoseOrDeleteData) {
     dialog->reject();
     return dialog->result();
   };
-  view->OnEdit();
+  commands->OnEdit();
   EXPECT_EQ(prompt.Texts(), QStringList({texts::kEditInvalid, texts::kNothingChanged}));
   EXPECT_EQ(StoredById(ids[0]).ID, ids[0]) << "the record must still be stored";
 }
 
 TEST_F(DataCommandsTest, EditCutsLongTextsAtACharacterBoundary) {
   const std::vector<int> ids = StoreAndList(1);
-  view->List()->selectRow(0);
+  selected = 0;
   const QString longItem(200, QChar(0xE9));  // 400 bytes of two-byte characters
   prompt.onDialog = [&](QDialog* dialog) {
     dialog->findChild<CSearchEdit*>("1001")->setText(longItem);
     dialog->findChild<QPushButton*>("1017")->click();
     return dialog->result();
   };
-  view->OnEdit();
+  commands->OnEdit();
   const QString stored = QString::fromUtf8(StoredById(ids[0]).Analyte);
   EXPECT_EQ(stored, QString(63, QChar(0xE9)));  // 126 bytes: a 64th character would not fit
   EXPECT_EQ(Cell(0, RecordListModel::ColumnAnalyte), stored);
@@ -211,10 +212,10 @@ TEST_F(DataCommandsTest, EditCutsLongTextsAtACharacterBoundary) {
 }
 
 TEST_F(DataCommandsTest, EditWithoutRowsOrSelectionTellsTheUser) {
-  view->OnEdit();
+  commands->OnEdit();
   StoreAndList(2);
-  view->List()->clearSelection();
-  view->OnEdit();
+  selected = -1;
+  commands->OnEdit();
   EXPECT_EQ(prompt.Texts(), QStringList({"No data, please load data!",
                                          "Please specify data to be revised! "}));
 }
@@ -240,27 +241,27 @@ TEST_F(DataCommandsTest, DeleteRemovesTheCheckedRecordsAndRenumbers) {
   const std::vector<int> ids = StoreAndList(5);
   Check({1, 3});
   prompt.answers = {UserPrompt::AnswerYes};
-  view->OnDelete();
+  commands->OnDelete();
   EXPECT_EQ(prompt.Texts(), QStringList({"Delete data or not"}));
   EXPECT_EQ(Column(RecordListModel::ColumnSampleNum), QStringList({"S1", "S3", "S5"}));
   EXPECT_EQ(Column(RecordListModel::ColumnNumber), QStringList({"1", "2", "3"}));
-  ASSERT_EQ(view->RowRecords().size(), 3u);
-  EXPECT_EQ(view->RowRecords().at(2)->ID, ids[4]);
+  ASSERT_EQ(commands->RowRecords().size(), 3u);
+  EXPECT_EQ(commands->RowRecords().at(2)->ID, ids[4]);
   EXPECT_EQ(StoredById(ids[1]).ID, 0);
   EXPECT_EQ(StoredById(ids[3]).ID, 0);
   EXPECT_EQ(apptest::StoredRecords().size(), 3u);
 }
 
 TEST_F(DataCommandsTest, DeleteAnsweredNoOrWithoutCheckedRowsChangesNothing) {
-  view->OnDelete();  // empty list
+  commands->OnDelete();  // empty list
   StoreAndList(3);
   Check({0});
   prompt.answers = {UserPrompt::AnswerNo};
-  view->OnDelete();
-  EXPECT_EQ(view->Model()->rowCount(), 3);
-  view->Model()->SetChecked(0, false);
+  commands->OnDelete();
+  EXPECT_EQ(commands->Model()->rowCount(), 3);
+  commands->Model()->SetChecked(0, false);
   prompt.answers = {UserPrompt::AnswerYes};
-  view->OnDelete();
+  commands->OnDelete();
   EXPECT_EQ(prompt.Texts(), QStringList({"No data, please load data!", "Delete data or not",
                                          "Delete data or not", "Please choose data to be deleted!"}));
   EXPECT_EQ(apptest::StoredRecords().size(), 3u);
@@ -283,7 +284,7 @@ TEST_F(DataCommandsTest, AnalyteReplaceRenamesEveryCheckedRow) {
   const std::vector<int> ids = StoreAndList(4, {"A", "B", "C", "E"});
   Check({0, 1, 3});
   prompt.onDialog = Rename("X", "Y");  // the old name does not select rows
-  view->OnAnalyteReplace();
+  commands->OnAnalyteReplace();
   EXPECT_TRUE(prompt.messages.empty());
   EXPECT_EQ(Column(RecordListModel::ColumnAnalyte), QStringList({"Y", "Y", "C", "Y"}));
   EXPECT_EQ(Column(RecordListModel::ColumnNumber), QStringList({"1", "2", "3", "4"}));
@@ -293,28 +294,28 @@ TEST_F(DataCommandsTest, AnalyteReplaceRenamesEveryCheckedRow) {
 }
 
 TEST_F(DataCommandsTest, AnalyteReplaceCancelledOrRefusedChangesNothing) {
-  view->OnAnalyteReplace();  // empty list
+  commands->OnAnalyteReplace();  // empty list
   EXPECT_EQ(prompt.Texts(), QStringList({"No data, please load data!"}));
   prompt.messages.clear();
   const std::vector<int> ids = StoreAndList(2, {"A", "B"});
   Check({0, 1});
-  view->OnAnalyteReplace();  // cancelled: no message
+  commands->OnAnalyteReplace();  // cancelled: no message
   EXPECT_TRUE(prompt.messages.empty());
 
   prompt.onDialog = Rename("A", "");
-  view->OnAnalyteReplace();
+  commands->OnAnalyteReplace();
   prompt.onDialog = Rename("A", QString(200, 'N'));  // longer than the item field
-  view->OnAnalyteReplace();
+  commands->OnAnalyteReplace();
   ASSERT_EQ(prompt.messages.size(), 2u);
   EXPECT_EQ(prompt.messages[0].text, "Data can not be empty");
   EXPECT_TRUE(prompt.messages[1].text.contains("at most 127 bytes"));
   EXPECT_EQ(Column(RecordListModel::ColumnAnalyte), QStringList({"A", "B"}));
   EXPECT_STREQ(StoredById(ids[0]).Analyte, "A");
 
-  view->OnCancelChecks();
+  commands->OnCancelChecks();
   prompt.messages.clear();
   prompt.onDialog = Rename("A", "Z");
-  view->OnAnalyteReplace();
+  commands->OnAnalyteReplace();
   EXPECT_EQ(prompt.Texts(), QStringList({"No data selected!"}));
 }
 
@@ -349,7 +350,7 @@ TEST_F(ExportTest, CheckedRowsAreWrittenToTheNamedWorkbook) {
   StoreAndList(4, {"GLU", "ALT", "TC", "UA"});
   Check({1, 3});
   NameExport("1234");
-  view->OnExport();
+  commands->OnExport();
   const std::string path = Scratch("out") + "/ExportData 1234.xls";
   ASSERT_TRUE(fs::exists(path));
   EXPECT_EQ(prompt.folderTitles, QStringList({"Choose path"}));
@@ -370,9 +371,9 @@ TEST_F(ExportTest, NameDialogGivesTickCountOrEmptyNames) {
   StoreAndList(1);
   Check({0});
   NameExport(nullptr);  // cancelled: the tick-count name stays
-  view->OnExport();
+  commands->OnExport();
   NameExport("");
-  view->OnExport();
+  commands->OnExport();
   const QStringList files = ExportedFiles();
   ASSERT_EQ(files.size(), 2);
   EXPECT_TRUE(files.contains("ExportData .xls"));
@@ -380,10 +381,62 @@ TEST_F(ExportTest, NameDialogGivesTickCountOrEmptyNames) {
   EXPECT_TRUE(files.filter(tickName).size() == 1) << files.join(",").toStdString();
 }
 
+// Export once overwrote a workbook of the same name without a word.
+TEST_F(ExportTest, AnExistingFileIsReplacedOnlyAfterYesAndNoGoesBackToTheName) {
+  StoreAndList(1);
+  Check({0});
+  const std::string same = Scratch("out") + "/ExportData same.xls";
+  auto keep = [&] { std::ofstream(same) << "keep me"; };
+  auto kept = [&] {
+    std::ifstream file(same);
+    return std::string(std::istreambuf_iterator<char>(file), {}) == "keep me";
+  };
+  // Each name dialog in turn gets the next name; nullptr cancels it.
+  std::deque<const char*> names;
+  prompt.onDialog = [&](QDialog* dialog) {
+    const char* name = names.front();
+    names.pop_front();
+    if (name == nullptr) {
+      dialog->reject();
+    } else {
+      static_cast<CSetExportName*>(dialog)->NameEdit()->setText(name);
+      dialog->findChild<QPushButton*>("1")->click();
+    }
+    return dialog->result();
+  };
+  const QString question =
+      texts::Tr(texts::kReplaceQuestion).arg("ExportData same.xls");
+
+  keep();
+  names = {"same", "other"};
+  prompt.answers = {UserPrompt::AnswerNo};
+  commands->OnExport();
+  EXPECT_TRUE(kept());
+  EXPECT_TRUE(fs::exists(Scratch("out") + "/ExportData other.xls"));
+  EXPECT_EQ(prompt.Texts(), QStringList({question, "Export data successfully"}));
+
+  prompt.messages.clear();
+  names = {"same", nullptr};  // No, then the name dialog cancelled: nothing is written
+  prompt.answers = {UserPrompt::AnswerNo};
+  commands->OnExport();
+  EXPECT_TRUE(kept());
+  EXPECT_EQ(prompt.Texts(), QStringList({question}));
+
+  prompt.messages.clear();
+  names = {"same"};
+  prompt.answers = {UserPrompt::AnswerYes};
+  commands->OnExport();
+  EXPECT_FALSE(kept());
+  std::string sheet;
+  EXPECT_EQ(Oracle("read", same, "", &sheet), 0) << "the replaced file is a workbook";
+  EXPECT_EQ(prompt.Texts(), QStringList({question, "Export data successfully"}));
+  EXPECT_TRUE(names.empty());
+}
+
 TEST_F(ExportTest, NothingToExportIsReportedWithItsCaption) {
-  view->OnExport();
+  commands->OnExport();
   StoreAndList(2);
-  view->OnExport();
+  commands->OnExport();
   ASSERT_EQ(prompt.messages.size(), 2u);
   EXPECT_EQ(prompt.messages[0].text, "No data, please load data!");
   EXPECT_EQ(prompt.messages[1].text,
@@ -396,18 +449,18 @@ TEST_F(ExportTest, FailedExportsAreReportedAndCancelIsSilent) {
   StoreAndList(1);
   Check({0});
   prompt.folder.clear();  // folder chooser cancelled
-  view->OnExport();
+  commands->OnExport();
   EXPECT_TRUE(prompt.messages.empty());
 
   prompt.folder = QString::fromStdString(Scratch("no-such-folder/deeper"));
   NameExport("x");
-  view->OnExport();
+  commands->OnExport();
   ASSERT_EQ(prompt.messages.size(), 1u);
   EXPECT_TRUE(prompt.messages[0].text.startsWith("Export failed")) << prompt.messages[0].text.toStdString();
 
   prompt.folder = QString::fromStdString(Scratch("out"));
   fs::rename(Scratch("templete/export_en.xls"), Scratch("templete/away.xls"));
-  view->OnExport();
+  commands->OnExport();
   fs::rename(Scratch("templete/away.xls"), Scratch("templete/export_en.xls"));
   ASSERT_EQ(prompt.messages.size(), 2u);
   EXPECT_TRUE(prompt.messages[1].text.startsWith("Export failed"));
@@ -419,10 +472,10 @@ TEST_F(ExportTest, MoreRowsThanASheetHoldsAreRefusedBeforeAnythingIsWritten) {
   TestRecord r = MakeRecord("GLU", "S", "1");
   for (int i = 1; i <= 65536; ++i) {
     r.ID = i;
-    view->OnRecordFound(&r);
+    commands->OnRecordFound(&r);
   }
-  view->OnSelectAll();
-  view->OnExport();
+  commands->OnSelectAll();
+  commands->OnExport();
   ASSERT_EQ(prompt.messages.size(), 1u);
   EXPECT_TRUE(prompt.messages[0].text.contains("65535"));
   EXPECT_TRUE(prompt.folderTitles.isEmpty());
@@ -432,11 +485,11 @@ TEST_F(ExportTest, MoreRowsThanASheetHoldsAreRefusedBeforeAnythingIsWritten) {
 TEST_F(ExportTest, MissingSpreadsheetEntriesStopTheCommandsWithAMessage) {
   StoreAndList(1);
   Check({0});
-  view->Exporter().m_DataExporter = nullptr;
-  view->Exporter().m_ImportData = nullptr;
-  view->OnExport();
+  commands->Exporter().m_DataExporter = nullptr;
+  commands->Exporter().m_ImportData = nullptr;
+  commands->OnExport();
   prompt.files = {QString::fromStdString(Scratch("any.xls"))};
-  view->OnLoaclImport();
+  commands->OnLoaclImport();
   EXPECT_EQ(prompt.Texts(), QStringList({texts::kSheetworkMissing, texts::kSheetworkMissing}));
   EXPECT_TRUE(prompt.folderTitles.isEmpty());
 }
@@ -452,18 +505,19 @@ TEST_F(ExportTest, LongExportKeepsTheWindowResponsiveAndCannotRunTwice) {
   StoreAndList(1);
   Check({0});
   NameExport("slow");
-  view->Exporter().m_DataExporter = &SlowExport;
+  commands->Exporter().m_DataExporter = &SlowExport;
   int ticks = 0;
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
   ticker.start(50);
   bool progressShown = false;
   QTimer::singleShot(600, [&] {
-    progressShown = view->findChild<QProgressDialog*>() != nullptr &&
-                    view->findChild<QProgressDialog*>()->isVisible();
-    view->OnExport();  // a second export while the first runs
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      progressShown |= qobject_cast<QProgressDialog*>(window) != nullptr && window->isVisible();
+    }
+    commands->OnExport();  // a second export while the first runs
   });
-  view->OnExport();
+  commands->OnExport();
   EXPECT_GE(ticks, 10) << "the window thread kept handling events";
   EXPECT_TRUE(progressShown);
   EXPECT_EQ(prompt.Texts(), QStringList({texts::kBusy, "Export data successfully"}));
@@ -483,7 +537,7 @@ TEST_F(DataCommandsTest, LocalImportReadsXlsAndXlsxAndSearchesAgain) {
     ASSERT_EQ(Oracle(std::string("write-") + kind, path, rows), 0);
     prompt.messages.clear();
     prompt.files = {QString::fromStdString(path)};
-    view->OnLoaclImport();
+    commands->OnLoaclImport();
     EXPECT_EQ(prompt.Texts(), QStringList({"Load manually successfully"}));
     EXPECT_EQ(prompt.fileFilters.last(), texts::kOpenFileFilter);
   }
@@ -494,10 +548,10 @@ TEST_F(DataCommandsTest, LocalImportReadsXlsAndXlsxAndSearchesAgain) {
 
 TEST_F(DataCommandsTest, LocalImportThatReadsNothingSaysSoAndCancelIsSilent) {
   StoreAndList(2);
-  view->OnLoaclImport();  // cancelled
+  commands->OnLoaclImport();  // cancelled
   EXPECT_TRUE(prompt.messages.empty());
   prompt.files = {QString()};  // a chooser that reports an empty path
-  view->OnLoaclImport();
+  commands->OnLoaclImport();
   EXPECT_EQ(prompt.Texts(), QStringList({"Error! \n please re-choose file"}));
 
   const std::string headingOnly = Scratch("heading.xls");
@@ -506,24 +560,24 @@ TEST_F(DataCommandsTest, LocalImportThatReadsNothingSaysSoAndCancelIsSilent) {
   for (const std::string& path : {headingOnly, Scratch("not-a-workbook.xls")}) {
     prompt.messages.clear();
     prompt.files = {QString::fromStdString(path)};
-    view->OnLoaclImport();
+    commands->OnLoaclImport();
     ASSERT_EQ(prompt.messages.size(), 1u) << path;
     EXPECT_TRUE(prompt.messages[0].text.startsWith("No record was read"));
-    EXPECT_EQ(view->Model()->rowCount(), 2);
+    EXPECT_EQ(commands->Model()->rowCount(), 2);
   }
 }
 
 // ---- Messages of the commands without data work, and InnerTemplate ----
 
 TEST_F(DataCommandsTest, NotSupportedCommandsAndInnerTemplate) {
-  view->OnManuaImport();
-  view->OnCreateReport();
+  commands->OnManuaImport();
+  commands->OnCreateReport();
   ASSERT_EQ(prompt.messages.size(), 2u);
   for (const apptest::Shown& m : prompt.messages) {
     EXPECT_EQ(m.text, "Not supported");
     EXPECT_EQ(m.caption, "Alert");
   }
-  view->OnInnerTemplate();
+  commands->OnInnerTemplate();
   EXPECT_EQ(prompt.openedFolders,
             QStringList({QString::fromStdString(vorlix::testing::ScratchFolder() + "inner/")}));
 }

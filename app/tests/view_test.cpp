@@ -1,6 +1,6 @@
-// The record list view and its search panel against the real record store in a scratch program
-// folder: list rows and m_RowRecords, the model box, the context menu commands, the criteria the
-// panel builds, and searches.
+// The record list and its search panel in the main window, against the real record store in a
+// scratch program folder: list rows and m_RowRecords, the model box, the context menu commands,
+// the criteria the panel builds, searches, hover selection and the keyboard.
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -9,12 +9,17 @@
 
 #include <cstring>
 
+#include <QTest>
+
 #include "app_test_support.h"
-#include "record_list_model.h"
-#include "search_criteria.h"
+#include "commands/record_commands.h"
+#include "records/record_list_model.h"
+#include "records/record_list_view.h"
+#include "search/search_criteria.h"
+#include "search/search_panel.h"
 #include "search_edit.h"
 #include "texts.h"
-#include "vorlix_view.h"
+#include "window/main_window.h"
 
 using apptest::MakeRecord;
 
@@ -23,26 +28,32 @@ namespace {
 struct ViewTest : ::testing::Test {
   void SetUp() override {
     apptest::App();
-    view = std::make_unique<CVorlixView>();
-    view->resize(1100, 500);
-    view->show();
-    view->OnInitialUpdate();
+    window = std::make_unique<MainWindow>();
+    window->resize(1100, 600);
+    window->show();
+    commands = &window->Commands();
+    commands->ConnectLibraries();
+    panel = window->Panel();
+    list = window->List();
   }
-  void TearDown() override { view.reset(); }
+  void TearDown() override { window.reset(); }
 
   // Lists a record as a search result would.
   void List(TestRecord record, int id) {
     record.ID = id;
-    view->OnRecordFound(&record);
+    commands->OnRecordFound(&record);
   }
-  QString Cell(int row, int column) const { return view->Model()->Text(row, column); }
+  QString Cell(int row, int column) const { return commands->Model()->Text(row, column); }
   QStringList ModelBoxEntries() const {
     QStringList entries;
-    for (int i = 0; i < view->ModelBox()->count(); ++i) entries << view->ModelBox()->itemText(i);
+    for (int i = 0; i < panel->ModelBox()->count(); ++i) entries << panel->ModelBox()->itemText(i);
     return entries;
   }
 
-  std::unique_ptr<CVorlixView> view;
+  std::unique_ptr<MainWindow> window;
+  RecordCommands* commands = nullptr;
+  SearchPanel* panel = nullptr;
+  RecordListView* list = nullptr;
 };
 
 TEST_F(ViewTest, RowsShowTheValueInSinglePrecisionWithThreeDecimals) {
@@ -59,7 +70,7 @@ TEST_F(ViewTest, RowsShowTheValueInSinglePrecisionWithThreeDecimals) {
   };
   int id = 100;
   for (const auto& c : cases) List(MakeRecord("GLU", "S1", c.checkData), ++id);
-  ASSERT_EQ(view->Model()->rowCount(), 6);
+  ASSERT_EQ(commands->Model()->rowCount(), 6);
   for (int row = 0; row < 6; ++row) {
     EXPECT_EQ(Cell(row, RecordListModel::ColumnValue), cases[row].shown) << cases[row].checkData;
   }
@@ -70,85 +81,121 @@ TEST_F(ViewTest, AppendedRowsAreNumberedAndIndexedAndRecordsWithoutIdAreSkipped)
   List(MakeRecord("NOID", "S0", "1"), 0);
   List(MakeRecord("ALT", "S6", "2.5", "2024/01/02 03:04:05", "U/L", "ICU", "Plasma"), 20);
 
-  ASSERT_EQ(view->Model()->rowCount(), 6);
+  ASSERT_EQ(commands->Model()->rowCount(), 6);
   EXPECT_EQ(Cell(5, RecordListModel::ColumnNumber), "6");
   const QStringList expected = {"6", "S6", "ALT", "2.500", "U/L", "2024/01/02 03:04:05", "ICU",
                                 "Plasma"};
   for (int column = 0; column < 8; ++column) EXPECT_EQ(Cell(5, column), expected[column]);
-  ASSERT_EQ(view->RowRecords().size(), 6u);
-  for (const auto& [row, record] : view->RowRecords()) {
+  ASSERT_EQ(commands->RowRecords().size(), 6u);
+  for (const auto& [row, record] : commands->RowRecords()) {
     EXPECT_EQ(Cell(row, RecordListModel::ColumnSampleNum),
               QString::fromUtf8(record->SampleNum));
     EXPECT_NE(record->ID, 0);
   }
-  EXPECT_EQ(view->RowRecords().at(5)->ID, 20);
-  EXPECT_STREQ(view->RowRecords().at(5)->MachineType, "VX-2000");
+  EXPECT_EQ(commands->RowRecords().at(5)->ID, 20);
+  EXPECT_STREQ(commands->RowRecords().at(5)->MachineType, "VX-2000");
 }
 
 TEST_F(ViewTest, ModelNamesAreMergedIntoTheModelBoxOnce) {
-  view->OnListItem(LookupMachineType, "B", 0);
-  view->OnListItem(LookupMachineType, "A", 0);
-  view->OnListItem(LookupMachineType, "B", 0);
-  view->OnListItem(LookupMachineType, nullptr, 1);
+  commands->OnListItem(LookupMachineType, "B", 0);
+  commands->OnListItem(LookupMachineType, "A", 0);
+  commands->OnListItem(LookupMachineType, "B", 0);
+  commands->OnListItem(LookupMachineType, nullptr, 1);
   EXPECT_EQ(ModelBoxEntries(), QStringList({"A", "B"}));
 
-  view->OnListItem(LookupMachineType, "B", 0);
-  view->OnListItem(LookupMachineType, "Z", 0);
-  view->OnListItem(LookupMachineType, nullptr, 1);
+  commands->OnListItem(LookupMachineType, "B", 0);
+  commands->OnListItem(LookupMachineType, "Z", 0);
+  commands->OnListItem(LookupMachineType, nullptr, 1);
   EXPECT_EQ(ModelBoxEntries(), QStringList({"A", "B", "Z"}));
 
-  view->OnListItem(LookupAnalyte, "Q", 0);  // other kinds change nothing
-  view->OnListItem(LookupAnalyte, nullptr, 1);
+  commands->OnListItem(LookupAnalyte, "Q", 0);  // other kinds change nothing
+  commands->OnListItem(LookupAnalyte, nullptr, 1);
   EXPECT_EQ(ModelBoxEntries(), QStringList({"A", "B", "Z"}));
-  EXPECT_EQ(view->ModelNames().size(), 3u);
+  EXPECT_EQ(commands->ModelNames().size(), 3u);
 }
 
 TEST_F(ViewTest, ContextMenuCommandsSetInvertAndClearCheckMarks) {
-  const QStringList ids = {"32781", "32782", "32783"};
+  const int ids[] = {32781, 32782, 32783};
   const QStringList captions = {"Select All", "Deselect All", "Cancel"};
-  ASSERT_EQ(view->ContextMenu()->actions().size(), 3);
+  ASSERT_EQ(window->ContextMenu()->actions().size(), 3);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(view->ContextMenu()->actions()[i]->objectName(), ids[i]);
-    EXPECT_EQ(view->ContextMenu()->actions()[i]->text(), captions[i]);
+    EXPECT_EQ(window->ContextMenu()->actions()[i]->data().toInt(), ids[i]);
+    EXPECT_EQ(window->ContextMenu()->actions()[i]->text(), captions[i]);
   }
   // On an empty list the commands change nothing (and do not fail).
-  for (QAction* command : view->ContextMenu()->actions()) command->trigger();
+  for (QAction* command : window->ContextMenu()->actions()) command->trigger();
 
   for (int i = 0; i < 3; ++i) List(MakeRecord("GLU", "S", "1"), i + 1);
   auto checks = [&] {
     std::vector<bool> c;
-    for (int row = 0; row < view->Model()->rowCount(); ++row) c.push_back(view->Model()->IsChecked(row));
+    for (int row = 0; row < commands->Model()->rowCount(); ++row) {
+      c.push_back(commands->Model()->IsChecked(row));
+    }
     return c;
   };
-  view->Model()->SetChecked(0, true);
-  view->Model()->SetChecked(2, true);
-  view->ContextMenu()->actions()[1]->trigger();  // Deselect All inverts
+  commands->Model()->SetChecked(0, true);
+  commands->Model()->SetChecked(2, true);
+  window->ContextMenu()->actions()[1]->trigger();  // Deselect All inverts
   EXPECT_EQ(checks(), std::vector<bool>({false, true, false}));
-  view->ContextMenu()->actions()[0]->trigger();
+  window->ContextMenu()->actions()[0]->trigger();
   EXPECT_EQ(checks(), std::vector<bool>({true, true, true}));
-  view->ContextMenu()->actions()[2]->trigger();
+  window->ContextMenu()->actions()[2]->trigger();
   EXPECT_EQ(checks(), std::vector<bool>({false, false, false}));
 }
 
 TEST_F(ViewTest, ListShowsEightCentredColumnsWithCheckBoxes) {
-  ASSERT_EQ(view->Model()->columnCount(), 8);
+  ASSERT_EQ(commands->Model()->columnCount(), 8);
   for (int column = 0; column < 8; ++column) {
-    EXPECT_EQ(view->Model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
+    EXPECT_EQ(commands->Model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
               texts::kColumns[column]);
     if (column > 0) {
-      EXPECT_EQ(view->List()->columnWidth(column), texts::kColumnWidths[column]);
+      EXPECT_EQ(list->columnWidth(column), texts::kColumnWidths[column]);
     }
   }
-  EXPECT_GE(view->List()->columnWidth(0), texts::kColumnWidths[0]);
+  EXPECT_GE(list->columnWidth(0), texts::kColumnWidths[0]);
   List(MakeRecord("GLU", "S", "1"), 1);
-  const QModelIndex first = view->Model()->index(0, 0);
-  EXPECT_TRUE(view->Model()->flags(first) & Qt::ItemIsUserCheckable);
-  EXPECT_EQ(view->Model()->data(first, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
-  EXPECT_TRUE(view->List()->showGrid());
-  EXPECT_EQ(view->List()->selectionBehavior(), QAbstractItemView::SelectRows);
-  EXPECT_EQ(view->List()->selectionMode(), QAbstractItemView::SingleSelection);
+  const QModelIndex first = commands->Model()->index(0, 0);
+  EXPECT_TRUE(commands->Model()->flags(first) & Qt::ItemIsUserCheckable);
+  EXPECT_EQ(commands->Model()->data(first, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+  EXPECT_TRUE(list->showGrid());
+  EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
   // The list sits below the panel, over the whole width.
-  EXPECT_EQ(view->List()->geometry(), QRect(0, 100, view->width(), view->height() - 100));
+  EXPECT_GE(list->geometry().top(), panel->geometry().bottom());
+  EXPECT_EQ(list->width(), window->centralWidget()->width());
+}
+
+// The pointer's way from the clicked row to the toolbar's Edit button crosses other rows: they
+// must not take the selection, or Edit opens the wrong record.
+TEST_F(ViewTest, PassingOverRowsSelectsNothingAndAClickSelectsAtOnce) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  for (int i = 1; i <= 10; ++i) List(MakeRecord("GLU", "S" + std::to_string(i), "1"), i);
+  QWidget* rows = list->viewport();
+  auto centre = [&](int row) { return list->visualRect(commands->Model()->index(row, 1)).center(); };
+  list->SetHoverTime(60000);  // nobody rests that long in a test
+
+  QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, centre(7));
+  EXPECT_EQ(list->SelectedRow(), 7);
+  for (int row = 7; row >= 0; --row) {
+    QTest::mouseMove(rows, centre(row));
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(list->SelectedRow(), 7) << "passing over rows changed the selection";
+
+  // Resting on a row for the hover time selects it.
+  list->SetHoverTime(30);
+  QTest::mouseMove(rows, centre(3) + QPoint(1, 0));
+  EXPECT_TRUE(apptest::WaitFor([&] { return list->SelectedRow() == 3; }, 5000));
+}
+
+TEST_F(ViewTest, SpaceTogglesTheCheckMarkOfTheCurrentRow) {
+  for (int i = 1; i <= 3; ++i) List(MakeRecord("GLU", "S" + std::to_string(i), "1"), i);
+  list->setCurrentIndex(commands->Model()->index(1, RecordListModel::ColumnAnalyte));
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_TRUE(commands->Model()->IsChecked(1));
+  EXPECT_FALSE(commands->Model()->IsChecked(0));
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_FALSE(commands->Model()->IsChecked(1));
 }
 
 TEST(SearchCriteriaTest, PanelTextsBecomeCriteriaFields) {
@@ -209,71 +256,86 @@ struct SearchTest : ViewTest {
   }
   QStringList Column(int column) const {
     QStringList values;
-    for (int row = 0; row < view->Model()->rowCount(); ++row) values << Cell(row, column);
+    for (int row = 0; row < commands->Model()->rowCount(); ++row) values << Cell(row, column);
     return values;
   }
 };
 
 TEST_F(SearchTest, DatePickersCoverTheLastThirtyDays) {
-  EXPECT_EQ(view->DateFrom()->date(), QDate::currentDate().addDays(-30));
-  EXPECT_EQ(view->DateTo()->date(), QDate::currentDate());
-  EXPECT_EQ(view->DateFrom()->displayFormat(), "yyyy/MM/dd");
-  EXPECT_EQ(view->Model()->rowCount(), 0);  // nothing is searched at start-up
+  EXPECT_EQ(panel->DateFrom()->date(), QDate::currentDate().addDays(-30));
+  EXPECT_EQ(panel->DateTo()->date(), QDate::currentDate());
+  EXPECT_EQ(panel->DateFrom()->displayFormat(), "yyyy/MM/dd");
+  EXPECT_EQ(commands->Model()->rowCount(), 0);  // nothing is searched at start-up
   EXPECT_EQ(ModelBoxEntries(), QStringList({"VX-1000", "VX-2000"}));
-  EXPECT_EQ(view->ModelBox()->currentText(), "");  // the model criterion stays empty
-  EXPECT_TRUE(view->ModelBox()->isHidden());
+  EXPECT_EQ(panel->ModelBox()->currentText(), "");  // the model criterion stays empty
+  EXPECT_TRUE(panel->ModelBox()->isHidden());
 }
 
 TEST_F(SearchTest, SearchListsTheRecordsOfTheCriteria) {
   apptest::ScriptedPrompt prompt;
-  view->RunSearch();
+  commands->RunSearch();
   EXPECT_EQ(Column(RecordListModel::ColumnSampleNum), QStringList({"S1", "S2", "S1"}));
   EXPECT_EQ(Column(RecordListModel::ColumnNumber), QStringList({"1", "2", "3"}));
-  EXPECT_EQ(view->RowRecords().size(), 3u);
+  EXPECT_EQ(commands->RowRecords().size(), 3u);
 
-  view->ItemEdit()->setText("GLU");
-  view->OperatorBox()->setEditText("<");  // an operator without a value sets no condition
-  view->RunSearch();
+  panel->ItemEdit()->setText("GLU");
+  panel->OperatorBox()->setEditText("<");  // an operator without a value sets no condition
+  commands->RunSearch();
   EXPECT_EQ(Column(RecordListModel::ColumnValue), QStringList({"5.200", "7.900"}));
 
-  view->ValueEdit()->setText("6");
-  view->RunSearch();
+  panel->ValueEdit()->setText("6");
+  commands->RunSearch();
   EXPECT_EQ(Column(RecordListModel::ColumnValue), QStringList({"5.200"}));
-  EXPECT_EQ(view->RowRecords().size(), 1u);
+  EXPECT_EQ(commands->RowRecords().size(), 1u);
+  EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(SearchTest, EnterInAnyCriteriaFieldRunsSearch) {
+  apptest::ScriptedPrompt prompt;
+  QWidget* fields[] = {panel->ItemEdit(), panel->SampleNumEdit(), panel->DateFrom(),
+                       panel->DateTo(),   panel->OperatorBox(),   panel->ValueEdit()};
+  for (QWidget* field : fields) {
+    commands->RunSearch();
+    ASSERT_EQ(commands->Model()->rowCount(), 3);
+    List(MakeRecord("XYZ", "S9", "1"), 999);  // a row the search drops
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(commands->Model()->rowCount(), 3) << field->objectName().toStdString();
+  }
   EXPECT_TRUE(prompt.messages.empty());
 }
 
 TEST_F(SearchTest, ComparisonThatCannotBeSearchedIsReportedAndLeavesTheList) {
   apptest::ScriptedPrompt prompt;
-  view->RunSearch();
-  ASSERT_EQ(view->Model()->rowCount(), 3);
+  commands->RunSearch();
+  ASSERT_EQ(commands->Model()->rowCount(), 3);
   for (const auto& [op, value] : std::vector<std::pair<QString, QString>>{{"<>", "5"}, {"=", "abc"}}) {
     prompt.messages.clear();
-    view->OperatorBox()->setEditText(op);
-    view->ValueEdit()->setText(value);
-    view->RunSearch();
+    panel->OperatorBox()->setEditText(op);
+    panel->ValueEdit()->setText(value);
+    commands->RunSearch();
     ASSERT_EQ(prompt.messages.size(), 1u) << op.toStdString();
     EXPECT_EQ(prompt.messages[0].text, texts::kBadComparison);
-    EXPECT_EQ(view->Model()->rowCount(), 3);
+    EXPECT_EQ(commands->Model()->rowCount(), 3);
   }
 }
 
 TEST_F(SearchTest, ResetEmptiesTheFieldsAndKeepsTheList) {
-  view->ItemEdit()->setText("GLU");
-  view->SampleNumEdit()->setText("S1");
-  view->OperatorBox()->setEditText(">");
-  view->ValueEdit()->setText("1");
-  view->RunSearch();
-  ASSERT_EQ(view->Model()->rowCount(), 1);
-  const QDate from = view->DateFrom()->date().addDays(-3);
-  view->DateFrom()->setDate(from);
-  view->Reset();
-  EXPECT_EQ(view->ItemEdit()->text(), "");
-  EXPECT_EQ(view->SampleNumEdit()->text(), "");
-  EXPECT_EQ(view->OperatorBox()->currentText(), "");
-  EXPECT_EQ(view->ValueEdit()->text(), "");
-  EXPECT_EQ(view->DateFrom()->date(), from);  // not set back to the initial range
-  EXPECT_EQ(view->Model()->rowCount(), 1);
+  panel->ItemEdit()->setText("GLU");
+  panel->SampleNumEdit()->setText("S1");
+  panel->OperatorBox()->setEditText(">");
+  panel->ValueEdit()->setText("1");
+  commands->RunSearch();
+  ASSERT_EQ(commands->Model()->rowCount(), 1);
+  const QDate from = panel->DateFrom()->date().addDays(-3);
+  panel->DateFrom()->setDate(from);
+  panel->Reset();
+  EXPECT_EQ(panel->ItemEdit()->text(), "");
+  EXPECT_EQ(panel->SampleNumEdit()->text(), "");
+  EXPECT_EQ(panel->OperatorBox()->currentText(), "");
+  EXPECT_EQ(panel->ValueEdit()->text(), "");
+  EXPECT_EQ(panel->DateFrom()->date(), from);  // not set back to the initial range
+  EXPECT_EQ(commands->Model()->rowCount(), 1);
 }
 
 }  // namespace

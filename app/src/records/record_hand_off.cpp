@@ -1,4 +1,4 @@
-#include "record_hand_off.h"
+#include "records/record_hand_off.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>

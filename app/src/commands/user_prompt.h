@@ -19,7 +19,8 @@ class UserPrompt {
 
   virtual ~UserPrompt() = default;
 
-  // A message box; `caption` empty means the application title. Returns the button chosen.
+  // A message box; `caption` empty means the application title. Returns the button chosen. A
+  // Yes/No question has No as its default button.
   virtual int Message(QWidget* parent, const QString& text, const QString& caption,
                       Buttons buttons);
   // The open-file dialog (several files may be marked). Empty when cancelled.

@@ -1,4 +1,4 @@
-#include "record_list_model.h"
+#include "records/record_list_model.h"
 
 #include <cstring>
 
@@ -74,7 +74,7 @@ bool RecordListModel::setData(const QModelIndex& index, const QVariant& value, i
 
 QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount) return QVariant();
-  if (role == Qt::DisplayRole) return QString::fromLatin1(texts::kColumns[section]);
+  if (role == Qt::DisplayRole) return texts::Tr(texts::kColumns[section]);
   if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
   return QVariant();
 }

@@ -1,4 +1,4 @@
-#include "search_criteria.h"
+#include "search/search_criteria.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "long_job.h"
+#include "commands/long_job.h"
 
 #include <QEventLoop>
 #include <QMetaObject>

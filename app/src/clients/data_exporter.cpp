@@ -1,4 +1,4 @@
-#include "data_exporter.h"
+#include "clients/data_exporter.h"
 
 #include "vorlix/library.h"
 #include "vorlix/tool_table.h"

@@ -1,4 +1,4 @@
-#include "user_prompt.h"
+#include "commands/user_prompt.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -30,10 +30,12 @@ bool ShowItemOverDBus(const QString& file) {
 
 int UserPrompt::Message(QWidget* parent, const QString& text, const QString& caption,
                         Buttons buttons) {
-  const QString title = caption.isEmpty() ? QString(texts::kAppTitle) : caption;
+  const QString title = caption.isEmpty() ? texts::Tr(texts::kAppTitle) : caption;
   if (buttons == ButtonsYesNo) {
+    // Every question of the program leads to deleting or replacing data: No is the default, so
+    // an Enter pressed by habit changes nothing.
     auto answer = QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                        QMessageBox::Yes);
+                                        QMessageBox::No);
     return answer == QMessageBox::Yes ? AnswerYes : AnswerNo;
   }
   QMessageBox::information(parent, title, text, QMessageBox::Ok);

@@ -1,7 +1,7 @@
 // RecordListModel: the rows of the record list (eight columns, a check mark per row).
 //
 // A row holds the texts that were written into it (FillRow), not a reference to a record: which
-// record a row shows is the view's m_RowRecords. Texts are kept as the record's narrow bytes and
+// record a row shows is the commands' m_RowRecords. Texts are kept as the record's narrow bytes and
 // converted only when a row is painted, so a list of 100,000 rows stays small and fills fast.
 // Window thread only.
 #pragma once

@@ -1,0 +1,251 @@
+#include "window/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "about_dlg.h"
+#include "commands/record_commands.h"
+#include "commands/user_prompt.h"
+#include "program_images.h"
+#include "records/record_list_model.h"
+#include "records/record_list_view.h"
+#include "search/search_panel.h"
+#include "search_edit.h"
+#include "texts.h"
+#include "window/status.h"
+
+namespace {
+
+constexpr int kInitialWidth = 1440;
+constexpr int kInitialHeight = 900;
+constexpr int kButtonWidth = 125;
+constexpr int kButtonHeight = 69;
+// Rows of the record list that stay visible however small the window is made.
+constexpr int kMinimumListRows = 4;
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+  setWindowTitle(texts::Tr(texts::kAppTitle));
+  setWindowIcon(QIcon(ProgramIcon(64)));
+  resize(kInitialWidth, kInitialHeight);
+
+  m_commands = std::make_unique<RecordCommands>(this);
+
+  auto* form = new QWidget(this);
+  form->setObjectName("form");
+  m_panel = new SearchPanel(form);
+  m_list = new RecordListView(form);
+  m_list->setObjectName("recordList");
+  m_list->setModel(m_commands->Model());
+  m_list->setMinimumHeight(m_list->horizontalHeader()->sizeHint().height() +
+                           kMinimumListRows * m_list->verticalHeader()->defaultSectionSize() +
+                           2 * m_list->frameWidth());
+  auto* formLayout = new QVBoxLayout(form);
+  formLayout->setContentsMargins(0, 0, 0, 0);
+  formLayout->addWidget(m_panel);
+  formLayout->addWidget(m_list, 1);
+  setCentralWidget(form);
+
+  m_commands->SetCriteriaSource([this] { return m_panel->CurrentTexts(); });
+  m_commands->SetSelectionSource([this] { return m_list->SelectedRow(); });
+  connect(m_panel, &SearchPanel::searchRequested, m_commands.get(), &RecordCommands::RunSearch);
+  connect(m_commands.get(), &RecordCommands::modelNamesListed, m_panel,
+          &SearchPanel::AddModelNames);
+
+  createActions();
+  createToolBar();
+  createMenus();
+  createContextMenu();
+  m_status = new StatusTexts(statusBar());
+
+  // The form's tab order: Search first (it has the focus at start-up, so no completion popup
+  // opens by itself), then the list, then the criteria fields and Reset.
+  setTabOrder(m_panel->SearchButton(), m_list);
+  setTabOrder(m_list, m_panel->ItemEdit());
+  m_panel->SearchButton()->setFocus();
+}
+
+MainWindow::~MainWindow() {
+  // The commands stop and join the device readers before the widgets go.
+  m_commands.reset();
+}
+
+void MainWindow::createActions() {
+  RecordCommands* commands = m_commands.get();
+  auto make = [this](const QString& text, int id) {
+    auto* action = new QAction(text, this);
+    action->setData(id);
+    return action;
+  };
+
+  autoImportAct = make(tr("AutoImport"), 32771);
+  connect(autoImportAct, &QAction::triggered, commands, &RecordCommands::OnAutoImport);
+  localImportAct = make(tr("LoaclImport"), 32772);
+  connect(localImportAct, &QAction::triggered, commands, &RecordCommands::OnLoaclImport);
+  manualImportAct = make(tr("manua Import"), 32773);
+  connect(manualImportAct, &QAction::triggered, commands, &RecordCommands::OnManuaImport);
+  closeAct = make(tr("Close"), 32774);
+  // Close ends the program exactly as the title bar's close button does.
+  connect(closeAct, &QAction::triggered, this, &QWidget::close);
+
+  editAct = make(tr("Edit"), 32775);
+  connect(editAct, &QAction::triggered, commands, &RecordCommands::OnEdit);
+  exportAct = make(tr("Export"), 32776);
+  connect(exportAct, &QAction::triggered, commands, &RecordCommands::OnExport);
+  deleteAct = make(tr("Delete"), 32777);
+  connect(deleteAct, &QAction::triggered, commands, &RecordCommands::OnDelete);
+  analyteReplaceAct = make(tr("AnalyteReplace"), 32778);
+  connect(analyteReplaceAct, &QAction::triggered, commands, &RecordCommands::OnAnalyteReplace);
+
+  createReportAct = make(tr("CreateReport"), 32779);
+  connect(createReportAct, &QAction::triggered, commands, &RecordCommands::OnCreateReport);
+  reportTemplateAct = make(tr("ReportTemplate"), 32780);
+  reportTemplateAct->setEnabled(false);  // no command behind it
+  innerTemplateAct = make(tr("InnerTemplate"), 32784);
+  connect(innerTemplateAct, &QAction::triggered, commands, &RecordCommands::OnInnerTemplate);
+
+  statusBarAct = make(tr("Statusbar(&S)"), 59393);
+  statusBarAct->setCheckable(true);
+  statusBarAct->setChecked(true);
+  connect(statusBarAct, &QAction::toggled, statusBar(), &QWidget::setVisible);
+
+  aboutAct = make(tr("About Vorlix(&A)..."), 57664);
+  connect(aboutAct, &QAction::triggered, this, &MainWindow::about);
+
+  selectAllAct = make(texts::Tr(texts::kSelectAll), 32781);
+  connect(selectAllAct, &QAction::triggered, commands, &RecordCommands::OnSelectAll);
+  deselectAllAct = make(texts::Tr(texts::kDeselectAll), 32782);
+  connect(deselectAllAct, &QAction::triggered, commands, &RecordCommands::OnDeselectAll);
+  cancelChecksAct = make(texts::Tr(texts::kCancelChecks), 32783);
+  connect(cancelChecksAct, &QAction::triggered, commands, &RecordCommands::OnCancelChecks);
+}
+
+void MainWindow::createToolBar() {
+  // Flat, docked at the top, movable (gripper), with tooltips; the buttons show only images.
+  m_toolBar = new QToolBar(tr("Toolbar"), this);
+  m_toolBar->setObjectName("toolBar");
+  m_toolBar->setMovable(true);
+  m_toolBar->setAllowedAreas(Qt::AllToolBarAreas);
+  m_toolBar->setIconSize(QSize(kToolbarImageWidth, kToolbarImageHeight));
+  m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  const QVector<QPixmap> images = ToolbarImages();
+  QAction* const buttons[kToolbarImageCount] = {autoImportAct, localImportAct, manualImportAct,
+                                                createReportAct, editAct, exportAct,
+                                                deleteAct, analyteReplaceAct};
+  for (int i = 0; i < kToolbarImageCount; ++i) {
+    buttons[i]->setIcon(QIcon(images[i]));
+    m_toolBar->addAction(buttons[i]);
+    if (QWidget* button = m_toolBar->widgetForAction(buttons[i])) {
+      button->setFixedSize(kButtonWidth, kButtonHeight);
+      button->setToolTip(buttons[i]->text());
+    }
+  }
+  addToolBar(Qt::TopToolBarArea, m_toolBar);
+  toolBarAct = m_toolBar->toggleViewAction();
+  toolBarAct->setText(tr("Toolbar(&T)"));
+  toolBarAct->setData(59392);
+}
+
+void MainWindow::createMenus() {
+  QMenu* systemMenu = menuBar()->addMenu(tr("System"));
+  systemMenu->addAction(autoImportAct);
+  systemMenu->addAction(localImportAct);
+  systemMenu->addAction(manualImportAct);
+  systemMenu->addSeparator();
+  systemMenu->addAction(closeAct);
+
+  QMenu* dataMenu = menuBar()->addMenu(tr("Datamanager"));
+  dataMenu->addAction(editAct);
+  dataMenu->addAction(exportAct);
+  dataMenu->addAction(deleteAct);
+  dataMenu->addAction(analyteReplaceAct);
+
+  QMenu* reportMenu = menuBar()->addMenu(tr("Report"));
+  reportMenu->addAction(createReportAct);
+  reportMenu->addAction(reportTemplateAct);
+  reportMenu->addAction(innerTemplateAct);
+
+  QMenu* viewMenu = menuBar()->addMenu(tr("View(&V)"));
+  viewMenu->addAction(toolBarAct);
+  viewMenu->addAction(statusBarAct);
+
+  QMenu* helpMenu = menuBar()->addMenu(tr("Help(&H)"));
+  helpMenu->addAction(aboutAct);
+}
+
+void MainWindow::createContextMenu() {
+  m_contextMenu = new QMenu(this);
+  m_contextMenu->addAction(selectAllAct);
+  m_contextMenu->addAction(deselectAllAct);
+  m_contextMenu->addAction(cancelChecksAct);
+  m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+    m_contextMenu->popup(m_list->viewport()->mapToGlobal(position));
+  });
+}
+
+QAction* MainWindow::Command(int id) const {
+  for (QAction* action : findChildren<QAction*>()) {
+    if (!action->isSeparator() && action->data().toInt() == id) return action;
+  }
+  return nullptr;
+}
+
+QSize MainWindow::FormSize() const {
+  // Dialog units: a quarter of the font's average character width, an eighth of its height.
+  const QFontMetrics metrics = fontMetrics();
+  const int average =
+      (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 +
+       1) / 2;
+  return QSize(628 * average / 4, 200 * metrics.height() / 8);
+}
+
+void MainWindow::InitialUpdate() {
+  ensurePolished();
+  if (layout() != nullptr) layout()->activate();
+  const QSize form = FormSize();
+  const QWidget* central = centralWidget();
+  const int extraWidth = width() - central->width();
+  const int extraHeight = height() - central->height();
+  const QSize wanted(std::min(width(), form.width() + extraWidth),
+                     std::min(height(), form.height() + extraHeight));
+  resize(wanted.expandedTo(minimumSizeHint()));
+}
+
+void MainWindow::about() {
+  CAboutDlg about(this);
+  UserPrompt::Current().RunDialog(&about);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // An import or export in progress finishes first; its busy dialog says so.
+  if (m_commands->Busy()) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
+bool MainWindow::event(QEvent* event) {
+  if (event->type() == QEvent::Paint && m_connectAfterPaint) {
+    m_connectAfterPaint = false;
+    QTimer::singleShot(0, m_commands.get(), &RecordCommands::ConnectLibraries);
+  }
+  return QMainWindow::event(event);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  m_panel->HidePopups();
+}
