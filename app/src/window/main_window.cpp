@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -218,8 +219,11 @@ void MainWindow::InitialUpdate() {
   const QWidget* central = centralWidget();
   const int extraWidth = width() - central->width();
   const int extraHeight = height() - central->height();
-  const QSize wanted(std::min(width(), form.width() + extraWidth),
-                     std::min(height(), form.height() + extraHeight));
+  QSize wanted(std::min(width(), form.width() + extraWidth),
+               std::min(height(), form.height() + extraHeight));
+  // On a small or scaled screen the whole window stays on the screen; the window manager's
+  // frame is not known before it has framed the window, so a tenth is left for it.
+  if (screen() != nullptr) wanted = wanted.boundedTo(screen()->availableGeometry().size() * 0.9);
   resize(wanted.expandedTo(minimumSizeHint()));
 }
 
