@@ -163,12 +163,14 @@ class Session:
         return [int(v) for v in line.split("=")[1].split(",")]
 
     def glide(self, start, end, ms=300, steps=15):
-        """Moves the pointer from start to end the way a hand does: steadily, in `ms`."""
+        """Moves the pointer from start to end the way a hand does: steadily, in `ms`. One
+        xdotool process makes the whole move, so a busy machine does not turn it into pauses."""
+        command = []
         for i in range(1, steps + 1):
             x = start[0] + (end[0] - start[0]) * i // steps
             y = start[1] + (end[1] - start[1]) * i // steps
-            self.xdo("mousemove", x, y)
-            time.sleep(ms / 1000.0 / steps)
+            command += ["mousemove", x, y, "sleep", "%.3f" % (ms / 1000.0 / steps)]
+        self.xdo(*command)
 
     def clipboard_of_focus(self):
         """Copies the focused field's whole text and reads it back from the clipboard."""
