@@ -71,7 +71,7 @@ void Populate(long count) {
   static long populated = -1;
   if (populated == count) return;
   for (const char* suffix : {"", "-wal", "-shm"}) std::remove((ItemDb() + suffix).c_str());
-  { Recstore create; }
+  { const vorlix::RecstoreClient create; }
   sqlite3* db = OpenRaw();
   Exec(db, "PRAGMA synchronous=OFF; BEGIN;");
   sqlite3_stmt* insert = nullptr;
@@ -123,10 +123,10 @@ long counter = 0;
 
 void BM_Add_OperaterData(benchmark::State& state) {
   Populate(100000);
-  Recstore store;
+  const vorlix::RecstoreClient store;
   for (auto _ : state) {
     TestRecord r = NewRecord(++counter);
-    store.OperaterData(nullptr, &r);
+    store->OperaterData(nullptr, &r);
     if (r.ID == 0) state.SkipWithError("add failed");
   }
 }
@@ -166,7 +166,7 @@ struct Counting : DataCallBack {
 
 void BM_Search_SearchData(benchmark::State& state) {
   Populate(1000000);
-  Recstore store;
+  const vorlix::RecstoreClient store;
   SearchCriteria c = {};
   vorlix::CopyField(c.Analyte, "GLU");
   vorlix::CopyField(c.StartDate, "2020/03/01");
@@ -174,7 +174,7 @@ void BM_Search_SearchData(benchmark::State& state) {
   long rows = 0;
   for (auto _ : state) {
     Counting found;
-    store.SearchData(&found, &c);
+    store->SearchData(&found, &c);
     rows = found.rows;
   }
   state.counters["rows"] = static_cast<double>(rows);
@@ -217,11 +217,11 @@ struct CountingList : LoadInitCallBack {
 
 void BM_Complete_InitDataByName(benchmark::State& state) {
   Populate(1000000);
-  Recstore store;
+  const vorlix::RecstoreClient store;
   long entries = 0;
   for (auto _ : state) {
     CountingList list;
-    store.InitDataByName(&list, LookupSampleNum, "2020A012");
+    store->InitDataByName(&list, LookupSampleNum, "2020A012");
     entries = list.entries;
   }
   state.counters["entries"] = static_cast<double>(entries);

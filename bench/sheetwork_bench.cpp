@@ -59,16 +59,8 @@ const std::vector<TestRecord>& Records() {
 std::string Scratch(const std::string& name) { return vorlix::testing::ScratchFolder() + name; }
 std::string Template() { return vorlix::testing::DistFolder() + "templete/export_en.xls"; }
 
-struct Library {
-  void* handle = vorlix::LoadLibraryByName("Sheetwork");
-  DataExporterFn DataExporter =
-      reinterpret_cast<DataExporterFn>(vorlix::LookupSymbol(handle, "DataExporter"));
-  ImportDataFn ImportData = reinterpret_cast<ImportDataFn>(vorlix::LookupSymbol(handle, "ImportData"));
-  ~Library() { vorlix::FreeLibrary(handle); }
-};
-
-Library& Lib() {
-  static Library lib;
+const vorlix::Binding<SheetworkEntries>& Lib() {
+  static const vorlix::Binding<SheetworkEntries> lib;
   return lib;
 }
 
@@ -76,7 +68,7 @@ Library& Lib() {
 const std::string& FullWorkbook() {
   static const std::string path = [] {
     std::string p = Scratch("full.xls");
-    if (!Lib().DataExporter(Records().data(), kRecords, Template().c_str(), p.c_str())) std::abort();
+    if (!Lib()->DataExporter(Records().data(), kRecords, Template().c_str(), p.c_str())) std::abort();
     return p;
   }();
   return path;
@@ -118,7 +110,7 @@ void BM_Export_DataExporter(benchmark::State& state) {
   const auto& records = Records();
   std::string out = Scratch("export.xls");
   for (auto _ : state) {
-    if (!Lib().DataExporter(records.data(), kRecords, Template().c_str(), out.c_str())) {
+    if (!Lib()->DataExporter(records.data(), kRecords, Template().c_str(), out.c_str())) {
       state.SkipWithError("DataExporter failed");
       break;
     }
@@ -181,7 +173,7 @@ void BM_Read_Xlrd(benchmark::State& state) {
 void BM_Import_ImportData(benchmark::State& state) {
   const int rows = int(state.range(0));
   std::string path = Scratch("import-" + std::to_string(rows) + ".xls");
-  if (!Lib().DataExporter(Records().data(), rows, Template().c_str(), path.c_str())) {
+  if (!Lib()->DataExporter(Records().data(), rows, Template().c_str(), path.c_str())) {
     state.SkipWithError("cannot write the workbook");
     return;
   }
@@ -189,7 +181,7 @@ void BM_Import_ImportData(benchmark::State& state) {
     state.PauseTiming();
     for (const char* f : {"db/item.db", "db/item.db-wal", "db/item.db-shm"}) std::remove(Scratch(f).c_str());
     state.ResumeTiming();
-    if (Lib().ImportData(path.c_str()) != rows) {
+    if (Lib()->ImportData(path.c_str()) != rows) {
       state.SkipWithError("ImportData did not read every row");
       break;
     }

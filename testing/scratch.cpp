@@ -60,15 +60,24 @@ bool UseTestDatabase() {
 }
 
 namespace {
-void* TestDatabase() {
-  static void* handle = LoadLibraryByName("Database");
-  return handle;
+
+// The test build's extra entries.
+using TakeStatementsFn = int (*)(char*, int);
+using FailStatementsWithFn = void (*)(const char*);
+#define VORLIX_TEST_DATABASE_ENTRIES(X)       \
+  X(TakeStatementsFn, TestTakeStatements) \
+  X(FailStatementsWithFn, TestFailStatementsWith)
+VORLIX_ENTRY_TABLE(TestDatabaseEntries, "Database", VORLIX_TEST_DATABASE_ENTRIES);
+
+const Binding<TestDatabaseEntries>& TestDatabase() {
+  static const Binding<TestDatabaseEntries> database;
+  return database;
 }
+
 }  // namespace
 
 std::string TakeStatements() {
-  using Take = int (*)(char*, int);
-  auto take = reinterpret_cast<Take>(LookupSymbol(TestDatabase(), "TestTakeStatements"));
+  const TakeStatementsFn take = TestDatabase()->TestTakeStatements;
   if (take == nullptr) return std::string();
   std::string text(static_cast<size_t>(take(nullptr, 0)) + 1, '\0');
   int n = take(text.data(), static_cast<int>(text.size()));
@@ -77,8 +86,7 @@ std::string TakeStatements() {
 }
 
 void FailStatementsWith(const std::string& text) {
-  using Fail = void (*)(const char*);
-  auto fail = reinterpret_cast<Fail>(LookupSymbol(TestDatabase(), "TestFailStatementsWith"));
+  const FailStatementsWithFn fail = TestDatabase()->TestFailStatementsWith;
   if (fail != nullptr) fail(text.c_str());
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "vorlix/export.h"
+#include "vorlix/library.h"
 
 // Two modes, chosen by *text:
 // - *text null (look-up): *text receives a new zero-terminated copy of entry `index` (from 0) of
@@ -18,3 +19,7 @@
 // - *text not null (release): frees that text and nulls *text; id, kind and index are ignored.
 // Always returns 0. A null `text` does nothing.
 VORLIX_EXPORT int LoadAnalyte(int id, int kind, int index, char** text);
+
+// The library's entries, for callers that bind it by name (vorlix::Binding<AnalyteEntries>).
+#define VORLIX_ANALYTE_ENTRIES(X) X(decltype(&::LoadAnalyte), LoadAnalyte)
+VORLIX_ENTRY_TABLE(AnalyteEntries, "Analyte", VORLIX_ANALYTE_ENTRIES);

@@ -54,7 +54,7 @@ XMLDecoder::XMLDecoder(const std::string& path) {
   document.LoadFile(path.c_str());
   const tinyxml2::XMLElement* root = document.FirstChildElement();
   if (root == nullptr) return;
-  vorlix::ToolTable& tools = vorlix::Tools();
+  const vorlix::ToolTable& tools = vorlix::Tools();
   for (const tinyxml2::XMLElement* element = root->FirstChildElement(); element != nullptr;
        element = element->NextSiblingElement()) {
     const char* idText = element->Attribute("id");

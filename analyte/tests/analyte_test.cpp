@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "program_folder.h"
+#include "analyte.h"
 #include "vorlix/library.h"
 
 namespace {
 
-using LoadAnalyteFn = int (*)(int, int, int, char**);
+using LoadAnalyteFn = decltype(&::LoadAnalyte);
 
 const char kFixture[] =
     "<?xml version=\"1.0\" encoding=\"GBK\"?>\n"
@@ -32,12 +33,7 @@ const char kFixture[] =
 
 class Catalogue {
  public:
-  Catalogue() {
-    handle_ = vorlix::LoadLibraryByName("Analyte");
-    load_ = reinterpret_cast<LoadAnalyteFn>(vorlix::LookupSymbol(handle_, "LoadAnalyte"));
-  }
-  ~Catalogue() { vorlix::FreeLibrary(handle_); }
-  bool Loaded() const { return load_ != nullptr; }
+  bool Loaded() const { return library_->LoadAnalyte != nullptr; }
 
   // Looks an entry up and releases the text; "<null>" when the look-up gave nothing.
   std::string Text(int id, int kind, int index) const {
@@ -52,8 +48,8 @@ class Catalogue {
   LoadAnalyteFn fn() const { return load_; }
 
  private:
-  void* handle_ = nullptr;
-  LoadAnalyteFn load_ = nullptr;
+  vorlix::Binding<AnalyteEntries> library_;
+  const LoadAnalyteFn load_ = library_->LoadAnalyte;
 };
 
 void WriteItems(const std::string& content) {

@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "recstore.h"
@@ -31,51 +30,44 @@ const ListKind kLists[] = {
      "select * from MachineTypeTable where MachineType like '%s%%'"},
 };
 
+// The failure line of a list: the model list keeps its own wording.
+recstore::EntryFailure ListFailure(const char* entry, int kind) {
+  if (kind == LookupMachineType) return {"InitData", "ModeMachineType error"};
+  return {entry, "InitData list error"};
+}
+
 // Runs the statement of a list and delivers its rows, then the closing call. A statement that
 // yields no row delivers nothing at all, not even the closing call. A failure while listing
-// logs, keeps what was delivered and sends no closing call.
-void DeliverList(DbConnection* db, LoadInitCallBack* callback, int kind, const std::string& sql,
-                 const char* function) {
-  DbQuery* query = nullptr;
-  try {
-    query = db->RunQuery(sql.c_str());
-    if (query == nullptr) return;
-    if (kind == LookupMachineType) {
-      WriteLog(vorlix::LogInfo, "%d %s Open Success emType=%d pthis=%d!", __LINE__, "InitData",
-               kind, static_cast<int>(reinterpret_cast<intptr_t>(callback)));
-    }
-    while (!query->AtEnd()) {
-      if (kind == LookupSampleType) {
-        WriteLog(vorlix::LogInfo, "%d %s ModeSampleType=%d qdb.eof()!", __LINE__, "InitData", 4);
-      }
-      char text[128] = {};
-      if (kind == LookupMachineType) {
-        WriteLog(vorlix::LogInfo, "%d %s Open Success emType=%d info.sendData=%s!", __LINE__,
-                 "InitData", kind, text);
-      }
-      vorlix::CopyField(text, sizeof(text), query->ColumnText(kLists[kind].column));
-      if (kind == LookupMachineType) {
-        WriteLog(vorlix::LogInfo, "%d %s Open Success emType=%d info.sendData=%s!", __LINE__,
-                 "InitData", kind, text);
-      }
-      callback->OnListItem(kind, text, 0);
-      query->Advance();
-    }
-    callback->OnListItem(kind, nullptr, 1);
-    if (kind == LookupMachineType) {
-      WriteLog(vorlix::LogInfo, "%d %s Open Success emType=%d pthis=%d!", __LINE__, "InitData",
-               kind, static_cast<int>(reinterpret_cast<intptr_t>(callback)));
-    }
-  } catch (CppSQLite3Exception& e) {
-    if (kind == LookupMachineType) {
-      WriteLog(vorlix::LogError, "%s %s %d %s", "ModeMachineType error", "InitData", __LINE__,
-               e.MessageText());
-    } else {
-      WriteLog(vorlix::LogError, "%s %s %d %s", "InitData list error", function, __LINE__,
-               e.MessageText());
-    }
+// throws: what was delivered stays, and no closing call follows.
+void DeliverList(DbConnection* db, LoadInitCallBack* callback, int kind, const std::string& sql) {
+  recstore::Query query(db, sql);
+  if (!query) return;
+  const int self = static_cast<int>(reinterpret_cast<intptr_t>(callback));
+  if (kind == LookupMachineType) {
+    WriteLog(vorlix::LogInfo, "%d %s Open Success emType=%d pthis=%d!", __LINE__, "InitData",
+             kind, self);
   }
-  if (query != nullptr) db->FreeQuery(query);
+  for (; query.HasRow(); query->Advance()) {
+    if (kind == LookupSampleType) {
+      WriteLog(vorlix::LogInfo, "%d %s ModeSampleType=%d qdb.eof()!", __LINE__, "InitData", 4);
+    }
+    char text[128] = {};
+    if (kind == LookupMachineType) {
+      WriteLog(vorlix::LogInfo, "%d %s Open Success emType=%d info.sendData=%s!", __LINE__,
+               "InitData", kind, text);
+    }
+    vorlix::CopyField(text, query->ColumnText(kLists[kind].column));
+    if (kind == LookupMachineType) {
+      WriteLog(vorlix::LogInfo, "%d %s Open Success emType=%d info.sendData=%s!", __LINE__,
+               "InitData", kind, text);
+    }
+    callback->OnListItem(kind, text, 0);
+  }
+  callback->OnListItem(kind, nullptr, 1);
+  if (kind == LookupMachineType) {
+    WriteLog(vorlix::LogInfo, "%d %s Open Success emType=%d pthis=%d!", __LINE__, "InitData",
+             kind, self);
+  }
 }
 
 bool FileExists(const std::string& path) {
@@ -84,27 +76,26 @@ bool FileExists(const std::string& path) {
 }
 
 // The standards database's units, ahead of the record database's, on a second connection; no
-// closing call. Failures are swallowed: the record database's units still follow. Returns false
-// when there is no second connection, which ends the list.
+// closing call. A failure here costs only these units: it is logged as a warning and the record
+// database's units still follow. Returns false when there is no second connection, which ends
+// the list.
 bool DeliverStandUnits(recstore::CppSQLite3DBDll& binding, LoadInitCallBack* callback) {
   DbConnection* second = binding.TakeConnection();
   if (second == nullptr) return false;
   const std::string path = recstore::DbPath("stand.db");
   if (!FileExists(path)) return true;
-  DbQuery* query = nullptr;
   try {
     second->OpenFile(path.c_str(), recstore::kStandKey);
-    query = second->RunQuery("select * from standUnit ");
-    if (query == nullptr) return true;
-    while (!query->AtEnd()) {
+    recstore::Query query(second, "select * from standUnit ");
+    for (; query.HasRow(); query->Advance()) {
       char text[128] = {};
-      vorlix::CopyField(text, sizeof(text), query->ColumnText("unitName"));
+      vorlix::CopyField(text, query->ColumnText("unitName"));
       callback->OnListItem(LookupUnit, text, 0);
-      query->Advance();
     }
-  } catch (CppSQLite3Exception&) {
+  } catch (const CppSQLite3Exception& e) {
+    WriteLog(vorlix::LogWarn, "%s %s %d %s", "standard units skipped", "InitData", __LINE__,
+             e.MessageText());
   }
-  if (query != nullptr) second->FreeQuery(query);
   return true;
 }
 
@@ -112,31 +103,23 @@ bool DeliverStandUnits(recstore::CppSQLite3DBDll& binding, LoadInitCallBack* cal
 
 void InitData(LoadInitCallBack* callback, int emType) {
   if (callback == nullptr || emType < 0 || emType > LookupMachineType) return;
-  recstore::CppSQLite3DBDll binding;
-  DbConnection* db = nullptr;
-  try {
-    db = binding.Open("item.db", recstore::kRecordKey);
-  } catch (CppSQLite3Exception&) {
-    return;
-  }
-  if (db == nullptr) return;
-  if (emType == LookupUnit && !DeliverStandUnits(binding, callback)) return;
-  DeliverList(db, callback, emType, kLists[emType].whole, "InitData");
+  recstore::RunEntry(ListFailure("InitData", emType), [&](recstore::CppSQLite3DBDll& binding) {
+    DbConnection* db = binding.Open("item.db", recstore::kRecordKey);
+    if (db == nullptr) return;
+    if (emType == LookupUnit && !DeliverStandUnits(binding, callback)) return;
+    DeliverList(db, callback, emType, kLists[emType].whole);
+  });
 }
 
 void InitDataByName(LoadInitCallBack* callback, int emType, const char* prefix) {
   if (callback == nullptr || emType < 0 || emType > LookupMachineType) return;
   if (kLists[emType].prefix == nullptr) return;
-  recstore::CppSQLite3DBDll binding;
-  DbConnection* db = nullptr;
-  try {
-    db = binding.Open("item.db", recstore::kRecordKey);
-  } catch (CppSQLite3Exception&) {
-    WriteLog(vorlix::LogError, "%s %s %d", "InitData error", "InitDataByName", __LINE__);
-    return;
-  }
-  if (db == nullptr) return;
-  const std::string sql = recstore::Format(kLists[emType].prefix,
-                                           recstore::Quoted(prefix != nullptr ? prefix : "").c_str());
-  DeliverList(db, callback, emType, sql, "InitDataByName");
+  const recstore::EntryFailure failure{"InitDataByName", "InitData error"};
+  recstore::RunEntry(failure, [&](recstore::CppSQLite3DBDll& binding) {
+    DbConnection* db = binding.Open("item.db", recstore::kRecordKey);
+    if (db == nullptr) return;
+    const std::string sql = recstore::Format(
+        kLists[emType].prefix, recstore::Quoted(prefix != nullptr ? prefix : "").c_str());
+    DeliverList(db, callback, emType, sql);
+  });
 }

@@ -42,31 +42,36 @@ const char* const kIndexes[] = {
     "create index if not exists MachineTypeTable_MachineType_nocase on MachineTypeTable(MachineType COLLATE NOCASE);",
 };
 
+// The table an index statement names: the word before the '(' of the column list.
+std::string IndexedTable(const char* statement) {
+  const std::string text = statement;
+  const size_t open = text.find('(');
+  const size_t on = text.rfind(" on ", open);
+  return text.substr(on + 4, open - on - 4);
+}
+
 // The log binding is filled when the library is loaded, before any caller's thread can use it.
 __attribute__((constructor)) void OnLibraryLoad() { vorlix::StartLog("Recstore"); }
 
 }  // namespace
 
 void InitSearch() {
-  vorlix::ToolTable& tools = vorlix::Tools();
   const std::string folder = recstore::DbFolder();
-  if (tools.CreateDirs != nullptr) tools.CreateDirs(folder.c_str());
+  if (vorlix::Tools()->CreateDirs != nullptr) vorlix::Tools()->CreateDirs(folder.c_str());
 
-  recstore::CppSQLite3DBDll binding;
-  DbConnection* db = nullptr;
-  try {
-    db = binding.Open("item.db", recstore::kRecordKey);
+  // A database that cannot be opened is a failure; the schema's first statement failing is how
+  // every start after the first ends the schema sequence, and is only noted.
+  recstore::RunEntry({"InitSearch", "InitSearch open error"}, [](recstore::CppSQLite3DBDll& binding) {
+    DbConnection* db = binding.Open("item.db", recstore::kRecordKey);
     if (db == nullptr) return;
-    for (const char* statement : kSchema) db->RunStatement(statement);
-  } catch (CppSQLite3Exception& e) {
-    WriteLog(vorlix::LogInfo, "%d %s Create %s", __LINE__, "InitSearch", e.MessageText());
-    if (db == nullptr) return;
-  }
-  for (const char* statement : kIndexes) {
     try {
-      db->RunStatement(statement);
-    } catch (CppSQLite3Exception&) {
-      // the table is missing in a database written by other means: nothing to index
+      for (const char* statement : kSchema) db->RunStatement(statement);
+    } catch (const CppSQLite3Exception& e) {
+      WriteLog(vorlix::LogInfo, "%d %s Create %s", __LINE__, "InitSearch", e.MessageText());
     }
-  }
+    for (const char* statement : kIndexes) {
+      // A table missing from a database written by other means has nothing to index.
+      if (db->TableExists(IndexedTable(statement).c_str())) db->RunStatement(statement);
+    }
+  });
 }

@@ -1,7 +1,6 @@
 // Searching the records by item, sample index, model, day range and value.
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "recstore.h"
@@ -11,7 +10,7 @@
 
 namespace {
 
-std::string Criterion(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+const recstore::EntryFailure kFailure{"SearchData", "SearchData data open error"};
 
 // The comparison operators the search panel offers; nothing else reaches a statement.
 bool IsComparison(const std::string& op) {
@@ -37,20 +36,18 @@ bool AsNumber(const std::string& text, std::string* canonical) {
   return true;
 }
 
-void Copy(char* field, size_t width, const char* text) { vorlix::CopyField(field, width, text); }
-
 }  // namespace
 
 void SearchData(DataCallBack* callback, SearchCriteria* criteria) {
   if (callback == nullptr || criteria == nullptr) return;
-
-  const std::string analyte = Criterion(criteria->Analyte, sizeof(criteria->Analyte));
-  const std::string sampleNum = Criterion(criteria->SampleNum, sizeof(criteria->SampleNum));
-  const std::string machine = Criterion(criteria->MachineType, sizeof(criteria->MachineType));
-  const std::string start = Criterion(criteria->StartDate, sizeof(criteria->StartDate));
-  const std::string end = Criterion(criteria->EndDate, sizeof(criteria->EndDate));
-  const std::string op = Criterion(criteria->CompareOp, sizeof(criteria->CompareOp));
-  const std::string value = Criterion(criteria->CompareValue, sizeof(criteria->CompareValue));
+  using vorlix::FieldText;
+  const std::string analyte = FieldText(criteria->Analyte);
+  const std::string sampleNum = FieldText(criteria->SampleNum);
+  const std::string machine = FieldText(criteria->MachineType);
+  const std::string start = FieldText(criteria->StartDate);
+  const std::string end = FieldText(criteria->EndDate);
+  const std::string op = FieldText(criteria->CompareOp);
+  const std::string value = FieldText(criteria->CompareValue);
 
   std::string number;
   const bool compare = !op.empty() && !value.empty();
@@ -60,8 +57,6 @@ void SearchData(DataCallBack* callback, SearchCriteria* criteria) {
     return;
   }
 
-  recstore::CppSQLite3DBDll binding;
-  DbConnection* db = nullptr;
   std::string sql = "select * from itemInfo WHERE";
   bool first = true;
   auto append = [&](const std::string& clause) {
@@ -79,33 +74,19 @@ void SearchData(DataCallBack* callback, SearchCriteria* criteria) {
   if (compare) append(Format(" CAST(CheckData AS REAL)  %s ", op.c_str()) + Format("%s ", number.c_str()));
   sql += ";";
 
-  DbQuery* query = nullptr;
-  try {
-    db = binding.Open("item.db", recstore::kRecordKey);
+  recstore::RunEntry(kFailure, [&](recstore::CppSQLite3DBDll& binding) {
+    DbConnection* db = binding.Open("item.db", recstore::kRecordKey);
     if (db == nullptr) return;
-    query = db->RunQuery(sql.c_str());
-    if (query != nullptr) {
-      vorlix::StartLog(vorlix::Tools().FileNameText().c_str());
-      while (!query->AtEnd()) {
-        TestRecord record;
-        memset(&record, 0, sizeof(record));
-        record.ID = query->ColumnInt("ID", 0);
-        Copy(record.Analyte, sizeof(record.Analyte), query->ColumnText("Analyte"));
-        Copy(record.SampleNum, sizeof(record.SampleNum), query->ColumnText("SampleNum"));
-        Copy(record.CheckData, sizeof(record.CheckData), query->ColumnText("CheckData"));
-        Copy(record.Unit, sizeof(record.Unit), query->ColumnText("Unit"));
-        Copy(record.CheckTime, sizeof(record.CheckTime), query->ColumnText("CheckTime"));
-        Copy(record.SampleSource, sizeof(record.SampleSource), query->ColumnText("SampleSource"));
-        Copy(record.SampleType, sizeof(record.SampleType), query->ColumnText("SampleType"));
-        Copy(record.MachineType, sizeof(record.MachineType), query->ColumnText("MachineType"));
-        callback->OnRecordFound(&record);
-        query->Advance();
+    recstore::Query query(db, sql);
+    if (!query) return;
+    vorlix::StartLog(vorlix::Tools().FileNameText().c_str());
+    for (; query.HasRow(); query->Advance()) {
+      TestRecord record = {};
+      record.ID = query->ColumnInt("ID", 0);
+      for (const vorlix::RecordFieldInfo& info : vorlix::kRecordFields) {
+        vorlix::SetFieldText(record, info.field, query->ColumnText(info.name));
       }
-      db->FreeQuery(query);
-      query = nullptr;
+      callback->OnRecordFound(&record);
     }
-  } catch (CppSQLite3Exception& e) {
-    if (query != nullptr) db->FreeQuery(query);
-    WriteLog(vorlix::LogError, "%s %s %d", "SearchData data open error", "SearchData", __LINE__);
-  }
+  });
 }

@@ -1,39 +1,29 @@
 // Database binding, paths and statement text for the record store.
 #include "store.h"
 
-#include <langinfo.h>
-#include <strings.h>
-
 #include <cstdarg>
 #include <cstdio>
 
-#include "vorlix/library.h"
+#include "vorlix/codepage.h"
+#include "vorlix/log_table.h"
 #include "vorlix/tool_table.h"
 
 namespace recstore {
 
-CppSQLite3DBDll::CppSQLite3DBDll() {
-  module_ = vorlix::LoadLibraryByName("Database");
-  if (module_ == nullptr) return;
-  getFreeConnect_ =
-      reinterpret_cast<GetFreeConnectFn>(vorlix::LookupSymbol(module_, "GetFreeConnect"));
-  putbackConnect_ =
-      reinterpret_cast<PutbackConnectFn>(vorlix::LookupSymbol(module_, "PutbackConnect"));
-}
+CppSQLite3DBDll::CppSQLite3DBDll() = default;
 
 CppSQLite3DBDll::~CppSQLite3DBDll() {
   for (DbConnection*& connection : connections_) {
-    if (connection != nullptr && putbackConnect_ != nullptr) putbackConnect_(connection);
+    if (connection != nullptr) database_->PutbackConnect(connection);
     connection = nullptr;
   }
-  vorlix::FreeLibrary(module_);
 }
 
 DbConnection* CppSQLite3DBDll::TakeConnection() {
-  if (getFreeConnect_ == nullptr || putbackConnect_ == nullptr) return nullptr;
+  if (database_->GetFreeConnect == nullptr || database_->PutbackConnect == nullptr) return nullptr;
   for (DbConnection*& slot : connections_) {
     if (slot == nullptr) {
-      slot = getFreeConnect_();
+      slot = database_->GetFreeConnect();
       return slot;
     }
   }
@@ -48,6 +38,26 @@ DbConnection* CppSQLite3DBDll::Open(const char* file, const char* key) {
   return db;
 }
 
+void LogFailure(const EntryFailure& failure, unsigned line, const char* message) {
+  const int at = static_cast<int>(line);
+  if (failure.lineFirst) {
+    WriteLog(vorlix::LogError, "%d %s %s", at, failure.entry, message);
+  } else if (failure.what != nullptr) {
+    WriteLog(vorlix::LogError, "%s %s %d %s", failure.what, failure.entry, at, message);
+  } else {
+    WriteLog(vorlix::LogError, "%s %s %d", message, failure.entry, at);
+  }
+}
+
+Transaction::~Transaction() {
+  if (!open_) return;
+  try {
+    db_->Commit();  // what was done before the failure stays
+  } catch (const CppSQLite3Exception&) {
+    db_->Rollback();  // never throws
+  }
+}
+
 std::string DbFolder() {
   // The program folder cannot change while the process runs: read it once.
   static const std::string folder = vorlix::Tools().FilePathText() + "db/";
@@ -55,13 +65,9 @@ std::string DbFolder() {
 }
 
 std::string DbPath(const char* file) {
-  std::string path = DbFolder() + file;
-  const char* codeset = nl_langinfo(CODESET);
-  if (codeset == nullptr || strcasecmp(codeset, "UTF-8") == 0 ||
-      strcasecmp(codeset, "ANSI_X3.4-1968") == 0 || strcasecmp(codeset, "ASCII") == 0) {
-    return path;
-  }
-  return vorlix::Tools().ToUtf8(path, codeset);
+  std::string utf8;
+  if (!vorlix::codepage::ToUtf8(DbFolder() + file, &utf8)) return std::string();
+  return utf8;
 }
 
 std::string Quoted(const char* text) {

@@ -1,7 +1,9 @@
 // Internals shared by the record store's operations: binding the database component for one
-// operation, the database paths, and safe statement text.
+// operation, the one way an entry runs and reports its failure, the database paths, and safe
+// statement text.
 #pragma once
 
+#include <source_location>
 #include <string>
 
 #include "db_component.h"
@@ -28,10 +30,73 @@ class CppSQLite3DBDll {
   DbConnection* Open(const char* file, const char* key);
 
  private:
-  void* module_ = nullptr;
-  GetFreeConnectFn getFreeConnect_ = nullptr;
-  PutbackConnectFn putbackConnect_ = nullptr;
+  vorlix::Binding<DatabaseEntries> database_;
   DbConnection* connections_[2] = {nullptr, nullptr};
+};
+
+// How an entry's failure line reads. Every line names the entry and carries the database's
+// message; the texts ahead of them are the ones log readers already search for.
+struct EntryFailure {
+  const char* entry;             // the exported entry's name
+  const char* what = nullptr;    // "<what> <entry> <line> <message>"; nullptr gives
+                                 // "<message> <entry> <line>"
+  bool lineFirst = false;        // "<line> <entry> <message>", the record operations' shape
+};
+
+// Writes the one Error line of a failed entry.
+void LogFailure(const EntryFailure& failure, unsigned line, const char* message);
+
+// Runs one entry: binds the database component for the entry's length, runs body(binding), and
+// turns a CppSQLite3Exception that leaves body into exactly one Error line. Whatever body holds
+// (queries, transactions, connections) is released by its guards on the way out.
+template <typename Body>
+void RunEntry(const EntryFailure& failure, Body&& body,
+              std::source_location where = std::source_location::current()) {
+  CppSQLite3DBDll binding;
+  try {
+    body(binding);
+  } catch (const CppSQLite3Exception& e) {
+    LogFailure(failure, where.line(), e.MessageText());
+  }
+}
+
+// A query of a connection, freed when the guard goes (also on a throw). Null when the statement
+// gave no row.
+class Query {
+ public:
+  Query(DbConnection* db, const std::string& sql) : db_(db), query_(db->RunQuery(sql.c_str())) {}
+  ~Query() {
+    if (query_ != nullptr) db_->FreeQuery(query_);
+  }
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+  explicit operator bool() const { return query_ != nullptr; }
+  DbQuery* operator->() const { return query_; }
+  // True while there is a current row.
+  bool HasRow() const { return query_ != nullptr && !query_->AtEnd(); }
+
+ private:
+  DbConnection* db_;
+  DbQuery* query_;
+};
+
+// A write transaction. Commit() ends it; a transaction left without Commit (a statement threw)
+// still commits what it did, as the record operations always have, and rolls back only when
+// that commit fails too.
+class Transaction {
+ public:
+  explicit Transaction(DbConnection* db) : db_(db) { db_->BeginTransaction(); }
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void Commit() {
+    db_->Commit();
+    open_ = false;
+  }
+
+ private:
+  DbConnection* db_;
+  bool open_ = true;
 };
 
 // Keys of the two database files.

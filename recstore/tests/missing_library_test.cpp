@@ -13,17 +13,17 @@ class MissingLibrary : public ::testing::Environment {
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new MissingLibrary);
 
 TEST(MissingLibrary, EveryEntryRunsQuietly) {
-  Recstore store;
-  ASSERT_NE(store.m_hModule, nullptr);
+  const vorlix::RecstoreClient store;
+  ASSERT_TRUE(store.IsLoaded());
   TestRecord r = rstest::MakeRecord("GLU", "S1", "5.0", "2020/01/01 10:00:00");
   rstest::Records cb;
-  store.OperaterData(&cb, &r);
+  store->OperaterData(&cb, &r);
   SearchCriteria c = {};
   vorlix::CopyField(c.Analyte, "GLU");
-  store.SearchData(&cb, &c);
+  store->SearchData(&cb, &c);
   rstest::List list;
-  store.m_InitData(&list, LookupAnalyte);
-  store.InitDataByName(&list, LookupAnalyte, "G");
+  store->InitData(&list, LookupAnalyte);
+  store->InitDataByName(&list, LookupAnalyte, "G");
 
   struct stat st;
   EXPECT_EQ(stat((vorlix::testing::ScratchFolder() + "db").c_str(), &st), 0)

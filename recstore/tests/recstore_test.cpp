@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -33,15 +35,15 @@ class RecordStore : public ::testing::Test {
  protected:
   void SetUp() override {
     rstest::RemoveDb("item.db");
-    store_ = std::make_unique<Recstore>();
-    ASSERT_NE(store_->m_hModule, nullptr);
+    store_ = std::make_unique<vorlix::RecstoreClient>();
+    ASSERT_TRUE(store_->IsLoaded());
     vorlix::testing::TakeStatements();
     vorlix::testing::FailStatementsWith("");
   }
   void TearDown() override { vorlix::testing::FailStatementsWith(""); }
 
   int Add(TestRecord r) {
-    store_->OperaterData(nullptr, &r);
+    S().OperaterData(nullptr, &r);
     return r.ID;
   }
 
@@ -55,11 +57,14 @@ class RecordStore : public ::testing::Test {
     vorlix::CopyField(c.CompareOp, op);
     vorlix::CopyField(c.CompareValue, value);
     Records out;
-    store_->SearchData(&out, &c);
+    S().SearchData(&out, &c);
     return out.found;
   }
 
-  std::unique_ptr<Recstore> store_;
+  // The store's entries.
+  const vorlix::RecstoreEntries& S() const { return **store_; }
+
+  std::unique_ptr<vorlix::RecstoreClient> store_;
 };
 
 TEST_F(RecordStore, FirstStartCreatesTheSchemaAndLaterStartsChangeNothing) {
@@ -75,7 +80,7 @@ TEST_F(RecordStore, FirstStartCreatesTheSchemaAndLaterStartsChangeNothing) {
             "SampleType TEXT,MachineType TEXT)");
 
   const int before = rstest::CountOf(AllLogs(), "InitSearch Create");
-  Recstore second;  // binds again and runs InitSearch on the complete database
+  vorlix::RecstoreClient second;  // binds again and runs InitSearch on the complete database
   const std::string statements = vorlix::testing::TakeStatements();
   EXPECT_EQ(rstest::CountOf(statements, "create table"), 1) << statements;
   EXPECT_EQ(rstest::CountOf(AllLogs(), "InitSearch Create"), before + 1);
@@ -87,13 +92,13 @@ TEST_F(RecordStore, MissingLookupTableStaysMissingAndEarlierLookupValuesStay) {
     Raw raw(rstest::DbFile("item.db"));
     raw.Exec("drop table SampleTypeTable");
   }
-  Recstore again;
+  vorlix::RecstoreClient again;
   Raw raw(rstest::DbFile("item.db"));
   EXPECT_EQ(raw.Count("SampleTypeTable"), -1);
 
   TestRecord r = MakeRecord("GLU", "S1", "5.1", "2021/03/09 14:05:42");
   Records cb;
-  store_->OperaterData(&cb, &r);
+  S().OperaterData(&cb, &r);
   EXPECT_EQ(r.ID, 0);
   EXPECT_TRUE(cb.inserted.empty());
   EXPECT_EQ(raw.Count("itemInfo"), 0);
@@ -107,11 +112,11 @@ TEST_F(RecordStore, AddReviseDeleteKeepTheLookupTables) {
   Raw raw(rstest::DbFile("item.db"));
   Records cb;
   TestRecord a = MakeRecord("GLU", "S1", "5.1", "2021/03/09 14:05:42");
-  store_->OperaterData(&cb, &a);
+  S().OperaterData(&cb, &a);
   EXPECT_GT(a.ID, 0);
   EXPECT_EQ(cb.inserted, std::vector<int>{a.ID});
   TestRecord b = MakeRecord("GLU", "S2", "6.0", "2021/03/09 14:06:00");
-  store_->OperaterData(&cb, &b);
+  S().OperaterData(&cb, &b);
   EXPECT_EQ(b.ID, a.ID + 1);
   EXPECT_EQ(raw.Count("itemInfo"), 2);
   EXPECT_EQ(raw.Count("AnalyteTable"), 1);  // GLU known after the first add
@@ -120,7 +125,7 @@ TEST_F(RecordStore, AddReviseDeleteKeepTheLookupTables) {
 
   // A record of empty texts is added as a row of empty texts, and no lookup row.
   TestRecord empty = {};
-  store_->OperaterData(nullptr, &empty);
+  S().OperaterData(nullptr, &empty);
   EXPECT_GT(empty.ID, b.ID);
   EXPECT_EQ(raw.Rows("select Analyte||SampleNum||CheckData||Unit||CheckTime||SampleSource||"
                      "SampleType||MachineType from itemInfo where ID=" +
@@ -132,7 +137,7 @@ TEST_F(RecordStore, AddReviseDeleteKeepTheLookupTables) {
   TestRecord rename = {};
   rename.ID = a.ID;
   vorlix::CopyField(rename.Analyte, "Glucose");
-  store_->OperaterData(&cb, &rename);
+  S().OperaterData(&cb, &rename);
   EXPECT_EQ(cb.updated, std::vector<int>{a.ID});
   EXPECT_EQ(raw.Rows("select Analyte, SampleNum, CheckData, Unit from itemInfo where ID=" +
                      std::to_string(a.ID)),
@@ -145,9 +150,9 @@ TEST_F(RecordStore, AddReviseDeleteKeepTheLookupTables) {
   // Deleting: an ID that does not exist is silent; an existing one goes, its lookups stay.
   TestRecord gone = {};
   gone.ID = 9999;
-  store_->OperaterData(&cb, &gone);
+  S().OperaterData(&cb, &gone);
   gone.ID = b.ID;
-  store_->OperaterData(&cb, &gone);
+  S().OperaterData(&cb, &gone);
   EXPECT_EQ(raw.Count("itemInfo"), 2);
   EXPECT_EQ(raw.Count("SampleNumTable"), 2);
   EXPECT_EQ(cb.updated.size(), 1u);
@@ -221,7 +226,7 @@ TEST_F(RecordStore, HostileTextsAreStoredAndFoundAsTheyAre) {
   for (const char* text : texts) {
     TestRecord r = MakeRecord(text, text, "1.0", "2020/01/01 00:00:00", text, text, text, text);
     Records cb;
-    store_->OperaterData(&cb, &r);
+    S().OperaterData(&cb, &r);
     ASSERT_GT(r.ID, 0) << text;
     auto found = Search(text, text, "", "");
     ASSERT_EQ(found.size(), 1u) << text;
@@ -232,7 +237,7 @@ TEST_F(RecordStore, HostileTextsAreStoredAndFoundAsTheyAre) {
     TestRecord revise = {};
     revise.ID = r.ID;
     vorlix::CopyField(revise.CheckData, text);
-    store_->OperaterData(&cb, &revise);
+    S().OperaterData(&cb, &revise);
     EXPECT_EQ(raw.Rows("select CheckData from itemInfo where ID=" + std::to_string(r.ID)),
               std::vector<std::string>{text});
   }
@@ -241,12 +246,12 @@ TEST_F(RecordStore, HostileTextsAreStoredAndFoundAsTheyAre) {
 
   // Completion with a quote in the prefix finds the entry.
   List list;
-  store_->InitDataByName(&list, LookupAnalyte, "O'B");
+  S().InitDataByName(&list, LookupAnalyte, "O'B");
   EXPECT_EQ(list.Texts(), std::vector<std::string>{"O'Brien"});
   // Standards look-ups with quotes neither fail nor find anything.
   rstest::RemoveDb("stand.db");
   char buffer[32] = "untouched";
-  store_->LoadItemDataByStandName(buffer, sizeof(buffer), "x' or '1'='1", "y' or '1'='1");
+  S().LoadItemDataByStandName(buffer, sizeof(buffer), "x' or '1'='1", "y' or '1'='1");
   EXPECT_STREQ(buffer, "untouched");
 }
 
@@ -262,15 +267,15 @@ TEST_F(RecordStore, LookupListsAndCompletion) {
   rstest::RemoveDb("stand.db");
   for (int kind = 0; kind <= 5; ++kind) {
     List list;
-    store_->m_InitData(&list, kind);
+    S().InitData(&list, kind);
     EXPECT_EQ(list.Texts(), whole[kind]) << "kind " << kind;
     ASSERT_FALSE(list.calls.empty());
     EXPECT_EQ(list.calls.back(), (ListCall{kind, "", true, 1})) << "kind " << kind;
     for (size_t i = 0; i + 1 < list.calls.size(); ++i) EXPECT_EQ(list.calls[i].end, 0);
   }
   List none;
-  store_->m_InitData(&none, 6);
-  store_->m_InitData(&none, -1);
+  S().InitData(&none, 6);
+  S().InitData(&none, -1);
   EXPECT_TRUE(none.calls.empty());
 
   struct Prefix {
@@ -290,13 +295,13 @@ TEST_F(RecordStore, LookupListsAndCompletion) {
   };
   for (const Prefix& p : prefixes) {
     List list;
-    store_->InitDataByName(&list, p.kind, p.prefix);
+    S().InitDataByName(&list, p.kind, p.prefix);
     EXPECT_EQ(list.Texts(), p.texts) << p.prefix;
     EXPECT_EQ(list.calls.size(), p.texts.size() + 1) << p.prefix;
   }
   List nothing;
-  store_->InitDataByName(&nothing, LookupAnalyte, "XYZ");
-  store_->InitDataByName(&nothing, LookupUnit, "m");
+  S().InitDataByName(&nothing, LookupAnalyte, "XYZ");
+  S().InitDataByName(&nothing, LookupUnit, "m");
   EXPECT_TRUE(nothing.calls.empty());
 
   EXPECT_NE(AllLogs().find("InitData Open Success emType=5 info.sendData=0201!"),
@@ -305,8 +310,8 @@ TEST_F(RecordStore, LookupListsAndCompletion) {
 
 TEST_F(RecordStore, EmptyListSendsNoCallAtAll) {
   List list;
-  store_->m_InitData(&list, LookupMachineType);
-  store_->InitDataByName(&list, LookupAnalyte, "");
+  S().InitData(&list, LookupMachineType);
+  S().InitDataByName(&list, LookupAnalyte, "");
   EXPECT_TRUE(list.calls.empty());
 }
 
@@ -315,7 +320,7 @@ TEST_F(RecordStore, UnitsStartWithTheStandardsUnits) {
   Add(MakeRecord("GLU", "S1", "1", "t", "mmol/L"));
   Add(MakeRecord("GLU", "S2", "1", "t", "IU/mL"));
   List list;
-  store_->m_InitData(&list, LookupUnit);
+  S().InitData(&list, LookupUnit);
   Raw stand(rstest::DbFile("stand.db"), "oqppkot_fxybk");
   std::vector<std::string> expected = stand.Rows("select unitName from standUnit");
   ASSERT_FALSE(expected.empty());
@@ -347,22 +352,22 @@ struct Stands : StandListCallBack {
 TEST_F(RecordStore, ShippedStandardsCatalogue) {
   ASSERT_TRUE(vorlix::testing::CopyFromDist("db/stand.db"));
   Stands stands;
-  store_->LoadStandName(&stands);
+  S().LoadStandName(&stands);
   ASSERT_GE(stands.entries.size(), 2u);
   EXPECT_EQ(stands.closes, 1);
   const std::string name = stands.entries[0].second;
 
   char text[64] = {};
-  store_->LoadItemDataByStandName(text, sizeof(text), "GLU", name.c_str());
+  S().LoadItemDataByStandName(text, sizeof(text), "GLU", name.c_str());
   EXPECT_NE(std::string(text).find("mmol/L"), std::string::npos) << text;
   char small[6] = {};
-  store_->LoadItemDataByStandName(small, sizeof(small), "GLU", name.c_str());
+  S().LoadItemDataByStandName(small, sizeof(small), "GLU", name.c_str());
   EXPECT_EQ(strlen(small), 5u);  // cut to the buffer, terminated
   char untouched[16] = "keep";
-  store_->LoadItemDataByStandName(untouched, sizeof(untouched), "NO-SUCH-ITEM", name.c_str());
-  store_->LoadItemDataByStandName(untouched, sizeof(untouched), "GLU", "No such standard");
+  S().LoadItemDataByStandName(untouched, sizeof(untouched), "NO-SUCH-ITEM", name.c_str());
+  S().LoadItemDataByStandName(untouched, sizeof(untouched), "GLU", "No such standard");
   EXPECT_STREQ(untouched, "keep");
-  store_->LoadItemDataByStandName(nullptr, 0, "GLU", name.c_str());  // allowed
+  S().LoadItemDataByStandName(nullptr, 0, "GLU", name.c_str());  // allowed
 }
 
 TEST_F(RecordStore, StandardsEdgeCases) {
@@ -378,11 +383,11 @@ TEST_F(RecordStore, StandardsEdgeCases) {
              " (3,'TC','b');");
   }
   char text[32] = {};
-  store_->LoadItemDataByStandName(text, sizeof(text), "GLU", "Twin");
+  S().LoadItemDataByStandName(text, sizeof(text), "GLU", "Twin");
   EXPECT_STREQ(text, "second");  // the standard listed last
-  store_->LoadItemDataByStandName(text, sizeof(text), "it's", "Q's standard");
+  S().LoadItemDataByStandName(text, sizeof(text), "it's", "Q's standard");
   EXPECT_STREQ(text, "quoted");
-  store_->LoadItemDataByStandName(text, sizeof(text), "TC", "Q's standard");
+  S().LoadItemDataByStandName(text, sizeof(text), "TC", "Q's standard");
   EXPECT_STREQ(text, "b");  // the last row stays
 
   {
@@ -390,14 +395,14 @@ TEST_F(RecordStore, StandardsEdgeCases) {
     raw.Exec("delete from stand");
   }
   Stands stands;
-  store_->LoadStandName(&stands);
+  S().LoadStandName(&stands);
   EXPECT_TRUE(stands.entries.empty());
   EXPECT_EQ(stands.closes, 1);
 
   // A missing catalogue: logged, no closing call.
   rstest::RemoveDb("stand.db");
   Stands missing;
-  store_->LoadStandName(&missing);
+  S().LoadStandName(&missing);
   EXPECT_EQ(missing.closes, 0);
   EXPECT_NE(AllLogs().find("LoadStandName"), std::string::npos);
 }
@@ -406,7 +411,7 @@ TEST_F(RecordStore, InjectedFailuresEndTheOperationAndReturnTheConnection) {
   vorlix::testing::FailStatementsWith("insert into  itemInfo");
   Records cb;
   TestRecord r = MakeRecord("NEW", "S9", "1", "2020/01/01 00:00:00");
-  store_->OperaterData(&cb, &r);
+  S().OperaterData(&cb, &r);
   EXPECT_EQ(r.ID, 0);
   EXPECT_TRUE(cb.inserted.empty());
   Raw raw(rstest::DbFile("item.db"));
@@ -415,7 +420,7 @@ TEST_F(RecordStore, InjectedFailuresEndTheOperationAndReturnTheConnection) {
 
   vorlix::testing::FailStatementsWith("MachineTypeTable");
   List list;
-  store_->m_InitData(&list, LookupMachineType);
+  S().InitData(&list, LookupMachineType);
   EXPECT_TRUE(list.calls.empty());
   EXPECT_NE(AllLogs().find("ModeMachineType error InitData"), std::string::npos);
   vorlix::testing::FailStatementsWith("");
@@ -438,7 +443,7 @@ TEST_F(RecordStore, TwoThreadsAddingAtOnceLoseNothing) {
       for (int i = 0; i < 100; ++i) {
         TestRecord r = MakeRecord("GLU", ("T" + std::to_string(t) + "-" + std::to_string(i)).c_str(),
                                   "1", "2020/01/01 00:00:00");
-        store_->OperaterData(nullptr, &r);
+        S().OperaterData(nullptr, &r);
         std::lock_guard<std::mutex> lock(mutex);
         ids.insert(r.ID);
       }
@@ -462,7 +467,7 @@ TEST_F(RecordStore, AddedRecordsSurviveAKill) {
     close(ids[0]);
     for (int i = 0;; ++i) {
       TestRecord r = MakeRecord("GLU", ("K" + std::to_string(i)).c_str(), "1", "t");
-      store_->OperaterData(nullptr, &r);
+      S().OperaterData(nullptr, &r);
       if (write(ids[1], &r.ID, sizeof(r.ID)) != sizeof(r.ID)) _exit(1);
     }
   }
@@ -510,6 +515,69 @@ TEST_F(RecordStore, SearchesAndCompletionUseIndexes) {
   EXPECT_NE(known.find("INDEX SampleNumTable_SampleNum (SampleNum=?)"), std::string::npos)
       << known;
   EXPECT_EQ((byItem + prefix + known).find("SCAN"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Replaces a database file (and its WAL companions) with bytes that are not a database. A new
+// file, so no handle the component keeps open for the old one is reused.
+void WriteNotADatabase(const char* name) {
+  rstest::RemoveDb(name);
+  std::ofstream(rstest::DbFile(name), std::ios::binary) << std::string(8192, 'x');
+}
+
+TEST_F(RecordStore, EveryEntryOnAFileThatIsNoDatabaseWritesExactlyOneErrorLine) {
+  WriteNotADatabase("item.db");
+  WriteNotADatabase("stand.db");
+  struct Case {
+    const char* entry;
+    std::function<void()> call;
+  };
+  Records cb;
+  List list;
+  struct : StandListCallBack {
+    void OnStand(const StandEntry*, int) override {}
+  } stands;
+  SearchCriteria criteria = {};
+  vorlix::CopyField(criteria.Analyte, "GLU");
+  TestRecord record = MakeRecord("GLU", "S1", "5.1", "2021/03/09 14:05:42");
+  char reference[64] = {};
+  const Case cases[] = {
+      {"InitSearch", [&] { S().InitSearch(); }},
+      {"SearchData", [&] { S().SearchData(&cb, &criteria); }},
+      {"OperaterData", [&] { S().OperaterData(&cb, &record); }},
+      {"InitData", [&] { S().InitData(&list, LookupAnalyte); }},
+      {"InitData", [&] { S().InitData(&list, LookupUnit); }},
+      {"InitData", [&] { S().InitData(&list, LookupMachineType); }},
+      {"InitDataByName", [&] { S().InitDataByName(&list, LookupSampleNum, "S"); }},
+      {"LoadStandName", [&] { S().LoadStandName(&stands); }},
+      {"LoadItemDataByStandName",
+       [&] { S().LoadItemDataByStandName(reference, sizeof reference, "GLU", "WS"); }},
+  };
+  // The lines an entry adds to the two logs the store writes (SearchData switches to the
+  // program's).
+  auto linesAddedBy = [](const std::function<void()>& call) {
+    const char* const logs[] = {"Recstore", "recstore_test"};
+    size_t sizes[2];
+    for (int i = 0; i < 2; ++i) sizes[i] = rstest::ReadLog(logs[i]).size();
+    call();
+    std::string added;
+    for (int i = 0; i < 2; ++i) added += rstest::ReadLog(logs[i]).substr(sizes[i]);
+    return added;
+  };
+  for (const Case& c : cases) {
+    const std::string added = linesAddedBy(c.call);
+    EXPECT_EQ(rstest::CountOf(added, "[error]"), 1) << c.entry << ":\n" << added;
+    const size_t line = added.find("[error]");
+    const std::string errorLine = added.substr(line, added.find('\n', line) - line);
+    EXPECT_NE(errorLine.find(c.entry), std::string::npos) << errorLine;
+    EXPECT_NE(errorLine.find("is not a database"), std::string::npos) << errorLine;
+  }
+  EXPECT_TRUE(cb.found.empty());
+  EXPECT_TRUE(cb.inserted.empty());
+  EXPECT_TRUE(list.calls.empty());
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <cstring>
 
 #include "vorlix/export.h"
+#include "vorlix/library.h"
 
 class VORLIX_VISIBLE CppSQLite3Exception {
  public:
@@ -84,3 +85,8 @@ class DbConnection {
 
 using GetFreeConnectFn = DbConnection* (*)();
 using PutbackConnectFn = void (*)(DbConnection*);
+
+#define VORLIX_DATABASE_ENTRIES(X)     \
+  X(GetFreeConnectFn, GetFreeConnect) \
+  X(PutbackConnectFn, PutbackConnect)
+VORLIX_ENTRY_TABLE(DatabaseEntries, "Database", VORLIX_DATABASE_ENTRIES);

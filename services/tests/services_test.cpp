@@ -64,18 +64,16 @@ TEST(LogComponent, HostileNamesStayInsideTheLogFolder) {
 class DatabaseComponent : public ::testing::Test {
  protected:
   void SetUp() override {
-    module_ = vorlix::LoadLibraryByName("Database");
-    ASSERT_NE(module_, nullptr);
-    get_ = reinterpret_cast<GetFreeConnectFn>(vorlix::LookupSymbol(module_, "GetFreeConnect"));
-    put_ = reinterpret_cast<PutbackConnectFn>(vorlix::LookupSymbol(module_, "PutbackConnect"));
+    database_ = vorlix::Binding<DatabaseEntries>();
+    ASSERT_TRUE(database_.IsLoaded());
+    get_ = database_->GetFreeConnect;
+    put_ = database_->PutbackConnect;
     ASSERT_NE(get_, nullptr);
     ASSERT_NE(put_, nullptr);
     path_ = vorlix::testing::ScratchFolder() +
             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db";
   }
-  void TearDown() override { vorlix::FreeLibrary(module_); }
-
-  void* module_ = nullptr;
+  vorlix::Binding<DatabaseEntries> database_{vorlix::kNoLibrary};
   GetFreeConnectFn get_ = nullptr;
   PutbackConnectFn put_ = nullptr;
   std::string path_;

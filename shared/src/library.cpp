@@ -1,11 +1,11 @@
 // Run-time binding of the deliverables by name.
+#include "vorlix/library.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
 #include <string>
-
-#include "vorlix/library.h"
 
 namespace vorlix {
 
@@ -19,14 +19,32 @@ std::string ProgramFolder() {
   return full.substr(0, slash + 1);
 }
 
-void* LoadLibraryByName(const char* name) {
-  if (name == nullptr || *name == '\0') return nullptr;
-  std::string file = std::string("lib") + name + ".so";
-  std::string local = ProgramFolder() + "bin/" + file;
-  void* handle = dlopen(local.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  return handle;
+Library::Library(const char* name) {
+  if (name == nullptr || *name == '\0') return;
+  const std::string file = std::string("lib") + name + ".so";
+  const std::string local = ProgramFolder() + "bin/" + file;
+  handle_ = dlopen(local.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
+
+Library::~Library() {
+  if (handle_ != nullptr) dlclose(handle_);
+}
+
+Library& Library::operator=(Library&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != nullptr) dlclose(handle_);
+    handle_ = std::exchange(other.handle_, nullptr);
+  }
+  return *this;
+}
+
+void* Library::Symbol(const char* name) const {
+  if (handle_ == nullptr || name == nullptr) return nullptr;
+  return dlsym(handle_, name);
+}
+
+void* LoadLibraryByName(const char* name) { return Library(name).Release(); }
 
 void FreeLibrary(void* handle) {
   if (handle != nullptr) dlclose(handle);

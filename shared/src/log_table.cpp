@@ -1,46 +1,25 @@
 // The deliverable's binding of the log component.
+#include "vorlix/log_table.h"
+
 #include <cstdarg>
 #include <cstdio>
 
-#include "vorlix/library.h"
-#include "vorlix/log_table.h"
-
 namespace vorlix {
 
-LogTable::~LogTable() {
-  CreateLog = Debug = Info = Warn = Error = nullptr;
-  FreeLibrary(module);
-  module = nullptr;
-}
-
-void LogTable::Bind() {
-  if (module == nullptr) module = LoadLibraryByName("log");
-  const EntryName names[] = {
-      {reinterpret_cast<void**>(&CreateLog), "CreateLog"},
-      {reinterpret_cast<void**>(&Debug), "Debug"},
-      {reinterpret_cast<void**>(&Info), "Info"},
-      {reinterpret_cast<void**>(&Warn), "Warn"},
-      {reinterpret_cast<void**>(&Error), "Error"},
-  };
-  BindEntries(module, names, static_cast<int>(sizeof(names) / sizeof(names[0])));
-}
-
-LogTable& Logs() {
-  static LogTable table;
-  static bool bound = (table.Bind(), true);
-  (void)bound;
+const LogTable& Logs() {
+  static const LogTable table;
   return table;
 }
 
 void StartLog(const char* name) {
-  LogTable& logs = Logs();
-  if (logs.CreateLog != nullptr) logs.CreateLog(name);
+  const LogTable& logs = Logs();
+  if (logs->CreateLog != nullptr) logs->CreateLog(name);
 }
 
 }  // namespace vorlix
 
 void WriteLog(int level, const char* format, ...) {
-  vorlix::LogTable& logs = vorlix::Logs();
+  const vorlix::LogEntries& logs = *vorlix::Logs();
   vorlix::LogEntry entry = nullptr;
   switch (level) {
     case vorlix::LogInfo: entry = logs.Info; break;

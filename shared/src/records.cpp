@@ -1,41 +1,46 @@
-// Field copying for the fixed-width records.
-#include <langinfo.h>
+// Reading and writing the fixed-width text fields of the records.
+#include "vorlix/records.h"
 
 #include <cstring>
 
-#include "vorlix/records.h"
+#include "vorlix/codepage.h"
 
 namespace vorlix {
 
-namespace {
-
-bool ProcessIsUtf8() {
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+std::string FieldText(const char* field, size_t width) {
+  if (field == nullptr) return std::string();
+  return std::string(field, strnlen(field, width));
 }
 
-}  // namespace
-
-size_t CopyField(char* field, size_t width, const char* src) {
+size_t CopyField(char* field, size_t width, std::string_view text) {
   if (field == nullptr || width == 0) return 0;
-  if (src == nullptr) {
-    field[0] = '\0';
-    return 0;
-  }
-  size_t n = strnlen(src, width);
-  if (n >= width) {
-    n = width - 1;
-    // Do not end inside a UTF-8 sequence: back off over continuation bytes to the lead byte.
-    if (ProcessIsUtf8()) {
-      const auto* s = reinterpret_cast<const unsigned char*>(src);
-      if ((s[n] & 0xC0) == 0x80) {
-        while (n > 0 && (s[n] & 0xC0) == 0x80) --n;
-      }
-    }
-  }
-  memcpy(field, src, n);
+  const size_t n = codepage::FitLength(text, width - 1);
+  memcpy(field, text.data(), n);
   field[n] = '\0';
   return n;
+}
+
+size_t CopyField(char* field, size_t width, const char* text) {
+  // Only the bytes that can matter for the cut are measured: a long text costs its field width.
+  if (text == nullptr) return CopyField(field, width, std::string_view());
+  return CopyField(field, width, std::string_view(text, strnlen(text, width + 4)));
+}
+
+const RecordFieldInfo* FieldAtSheetColumn(int column) {
+  for (const RecordFieldInfo& info : kRecordFields) {
+    if (info.sheetColumn == column) return &info;
+  }
+  return nullptr;
+}
+
+std::string FieldText(const TestRecord& record, RecordField field) {
+  const RecordFieldInfo& info = FieldInfo(field);
+  return FieldText(reinterpret_cast<const char*>(&record) + info.offset, info.width);
+}
+
+size_t SetFieldText(TestRecord& record, RecordField field, std::string_view text) {
+  const RecordFieldInfo& info = FieldInfo(field);
+  return CopyField(reinterpret_cast<char*>(&record) + info.offset, info.width, text);
 }
 
 }  // namespace vorlix

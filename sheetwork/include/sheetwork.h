@@ -13,6 +13,7 @@
 //   process (the tool and log bindings are made on first use without a lock).
 #pragma once
 
+#include "vorlix/library.h"
 #include "vorlix/records.h"
 
 // Writes records[0..count) into a copy of the xls template at templatePath, record k in row
@@ -38,6 +39,13 @@ using CreateReportFn = bool (*)(const TestRecord* records, int count, const char
 // CheckTime, SampleSource, SampleType. Reads .xls and .xlsx, told apart by content. Returns
 // the number of data rows read, 0 when the file cannot be read or has no data row.
 using ImportDataFn = int (*)(const char* path);
+
+// The library's entries, for callers that bind it by name (vorlix::Binding<SheetworkEntries>).
+#define VORLIX_SHEETWORK_ENTRIES(X) \
+  X(DataExporterFn, DataExporter)   \
+  X(CreateReportFn, CreateReport)   \
+  X(ImportDataFn, ImportData)
+VORLIX_ENTRY_TABLE(SheetworkEntries, "Sheetwork", VORLIX_SHEETWORK_ENTRIES);
 
 #ifdef SHEETWORK_DECLARE_ENTRIES
 #include "vorlix/export.h"

@@ -10,33 +10,18 @@ VORLIX_EXPORT int ImportData(const char* path) {
   std::unique_ptr<sheetwork::WorkbookReader> reader = sheetwork::WorkbookReader::Open(path, 8);
   if (!reader) return 0;
   const int n = reader->LastRow();
-  Recstore store;
-  int result = 0;
-  if (n > 1) {
-    result = n - 1;
-    TestRecord record;
-    std::string text;
-    for (int row = 1; row < n; ++row) {
-      record = TestRecord{};
-      struct {
-        int column;
-        char* field;
-        size_t width;
-      } const fields[] = {
-          {1, record.SampleNum, sizeof record.SampleNum},
-          {2, record.Analyte, sizeof record.Analyte},
-          {3, record.CheckData, sizeof record.CheckData},
-          {4, record.Unit, sizeof record.Unit},
-          {5, record.CheckTime, sizeof record.CheckTime},
-          {6, record.SampleSource, sizeof record.SampleSource},
-          {7, record.SampleType, sizeof record.SampleType},
-      };
-      for (const auto& f : fields) {
-        // A text longer than its field is cut to the field (never inside a character).
-        if (reader->CellText(row, f.column, &text)) vorlix::CopyField(f.field, f.width, text.c_str());
+  const vorlix::RecstoreClient store;
+  if (n <= 1) return 0;
+  std::string text;
+  for (int row = 1; row < n; ++row) {
+    TestRecord record = {};
+    for (const vorlix::RecordFieldInfo& info : vorlix::kRecordFields) {
+      // A text longer than its field is cut to the field, never inside a character.
+      if (info.sheetColumn >= 0 && reader->CellText(row, info.sheetColumn, &text)) {
+        vorlix::SetFieldText(record, info.field, text);
       }
-      if (store.OperaterData) store.OperaterData(nullptr, &record);
     }
+    if (store->OperaterData) store->OperaterData(nullptr, &record);
   }
-  return result;
+  return n - 1;
 }

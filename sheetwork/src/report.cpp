@@ -75,12 +75,6 @@ xls::Format* BorderedFormat(xls::Book* book, bool left, bool right, bool top) {
   return f;
 }
 
-std::string Field(const char* field, size_t width) {
-  size_t n = 0;
-  while (n < width && field[n]) ++n;
-  return std::string(field, n);
-}
-
 }  // namespace
 
 VORLIX_EXPORT bool CreateReport(const TestRecord* records, int count, const char* templatePath,
@@ -122,16 +116,16 @@ VORLIX_EXPORT bool CreateReport(const TestRecord* records, int count, const char
     xls::Format* rightEdge = BorderedFormat(book, false, true, false);
     xls::Format* grid = BorderedFormat(book, true, true, true);
     {
-      Recstore store;
+      const vorlix::RecstoreClient store;
       char reference[256];
       for (int i = 0; i < count; ++i) {
         const TestRecord& r = records[i];
         const int row = kTableRow + i;
-        std::string analyte = Field(r.Analyte, sizeof r.Analyte);
+        std::string analyte = vorlix::FieldText(r.Analyte);
         sheet->writeNum(row, 1, i + 1, leftEdge);
         sheet->writeStr(row, 2, analyte.c_str(), grid);
-        sheet->writeStr(row, 3, Field(r.Unit, sizeof r.Unit).c_str(), grid);
-        sheet->writeStr(row, 4, Field(r.CheckData, sizeof r.CheckData).c_str(), grid);
+        sheet->writeStr(row, 3, vorlix::FieldText(r.Unit).c_str(), grid);
+        sheet->writeStr(row, 4, vorlix::FieldText(r.CheckData).c_str(), grid);
         auto entry = table.find(analyte);
         if (entry != table.end()) {
           sheet->writeStr(row, 5, entry->second.data, grid);
@@ -140,9 +134,9 @@ VORLIX_EXPORT bool CreateReport(const TestRecord* records, int count, const char
                    analyte.c_str());
         }
         std::memset(reference, 0, sizeof reference);
-        if (store.LoadItemDataByStandName) {
-          store.LoadItemDataByStandName(reference, sizeof reference, analyte.c_str(),
-                                        standName ? standName : "");
+        if (store->LoadItemDataByStandName) {
+          store->LoadItemDataByStandName(reference, sizeof reference, analyte.c_str(),
+                                         standName ? standName : "");
         }
         reference[sizeof reference - 1] = '\0';
         sheet->writeStr(row, 6, reference, rightEdge);

@@ -14,14 +14,14 @@ const char* const kTemplate = "templete/export_en.xls";
 
 TEST(DataExporter, RecordsGoToRowsInArrayOrder) {
   swtest::Library lib;
-  ASSERT_NE(lib.DataExporter, nullptr);
+  ASSERT_NE(lib->DataExporter, nullptr);
   TestRecord records[] = {
       MakeRecord("GLU", "2016A001", "12.50"),  // a value that reads as a number stays text
       MakeRecord("TC", "2016A002", "4.1", "mmol/L", "2016/10/02 09:00:00", "Ward 5", "Plasma"),
       MakeRecord("GLU", "2016A001", "12.50"),  // equal records give equal rows
   };
   std::string out = Scratch("ExportData 1234.xls");
-  ASSERT_TRUE(lib.DataExporter(records, 3, Shipped(kTemplate).c_str(), out.c_str()));
+  ASSERT_TRUE(lib->DataExporter(records, 3, Shipped(kTemplate).c_str(), out.c_str()));
 
   std::string cells;
   ASSERT_EQ(Oracle({"cells", out}, &cells), 0) << cells;
@@ -51,7 +51,7 @@ TEST(DataExporter, NoRecordsSavesTheTemplateUnchanged) {
   swtest::Library lib;
   for (int count : {0, -5}) {
     std::string out = Scratch("empty" + std::to_string(count) + ".xls");
-    ASSERT_TRUE(lib.DataExporter(nullptr, count, Shipped(kTemplate).c_str(), out.c_str()));
+    ASSERT_TRUE(lib->DataExporter(nullptr, count, Shipped(kTemplate).c_str(), out.c_str()));
     std::string report;
     EXPECT_EQ(Oracle({"same", Shipped(kTemplate), out}, &report), 0) << report;
     EXPECT_EQ(Oracle({"same", out, Shipped(kTemplate)}, &report), 0) << report;
@@ -62,7 +62,7 @@ TEST(DataExporter, EmptyFieldsStillGiveAFullRow) {
   swtest::Library lib;
   TestRecord blank = {};
   std::string out = Scratch("blank.xls");
-  ASSERT_TRUE(lib.DataExporter(&blank, 1, Shipped(kTemplate).c_str(), out.c_str()));
+  ASSERT_TRUE(lib->DataExporter(&blank, 1, Shipped(kTemplate).c_str(), out.c_str()));
   EXPECT_TRUE(Has(CellJson(out, 1, 0), R"("kind": "N")"));
   for (int col = 1; col <= 7; ++col) {
     std::string cell = CellJson(out, 1, col);
@@ -77,7 +77,7 @@ TEST(DataExporter, UnterminatedFieldStopsAtItsWidth) {
   TestRecord r = MakeRecord("GLU", "", "5.6");
   std::memset(r.SampleNum, 'S', sizeof r.SampleNum);
   std::string out = Scratch("unterminated.xls");
-  ASSERT_TRUE(lib.DataExporter(&r, 1, Shipped(kTemplate).c_str(), out.c_str()));
+  ASSERT_TRUE(lib->DataExporter(&r, 1, Shipped(kTemplate).c_str(), out.c_str()));
   EXPECT_TRUE(Has(CellJson(out, 1, 1), "\"value\": \"" + std::string(64, 'S') + "\""));
 }
 
@@ -88,7 +88,7 @@ TEST(DataExporter, TemplateFromAnotherProgramKeepsItsContent) {
   std::string tmpl = xls::testing::Fixture("xlrd/Formate.xls");
   TestRecord records[] = {MakeRecord("GLU", "S1", "5.6"), MakeRecord("UA", "S2", "310", "umol/L")};
   std::string out = Scratch("libreoffice.xls");
-  ASSERT_TRUE(lib.DataExporter(records, 2, tmpl.c_str(), out.c_str()));
+  ASSERT_TRUE(lib->DataExporter(records, 2, tmpl.c_str(), out.c_str()));
   std::string report;
   EXPECT_EQ(Oracle({"same", tmpl, out, "--skip", "Blätt1:1:2"}, &report), 0) << report;
   EXPECT_EQ(Oracle({"check", out}, &report), 0) << report;
@@ -109,11 +109,11 @@ TEST(DataExporter, FailuresWriteNothing) {
       {"output folder that does not exist", Shipped(kTemplate), Scratch("no/such/folder/out.xls")},
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(lib.DataExporter(&r, 1, c.tmpl.c_str(), c.output.c_str())) << c.what;
+    EXPECT_FALSE(lib->DataExporter(&r, 1, c.tmpl.c_str(), c.output.c_str())) << c.what;
   }
   EXPECT_FALSE(xls::testing::Exists(out));
-  EXPECT_FALSE(lib.DataExporter(&r, 1, nullptr, out.c_str()));
-  EXPECT_FALSE(lib.DataExporter(nullptr, 1, Shipped(kTemplate).c_str(), out.c_str()));
+  EXPECT_FALSE(lib->DataExporter(&r, 1, nullptr, out.c_str()));
+  EXPECT_FALSE(lib->DataExporter(nullptr, 1, Shipped(kTemplate).c_str(), out.c_str()));
   EXPECT_FALSE(xls::testing::Exists(out));
 }
 
@@ -123,9 +123,9 @@ TEST(DataExporter, AFullSheetFitsAndMoreIsRefused) {
   swtest::Library lib;
   std::vector<TestRecord> records(65536, MakeRecord("GLU", "S", "5.6"));
   std::string out = Scratch("full.xls");
-  EXPECT_FALSE(lib.DataExporter(records.data(), 65536, Shipped(kTemplate).c_str(), out.c_str()));
+  EXPECT_FALSE(lib->DataExporter(records.data(), 65536, Shipped(kTemplate).c_str(), out.c_str()));
   EXPECT_FALSE(xls::testing::Exists(out));
-  ASSERT_TRUE(lib.DataExporter(records.data(), 65535, Shipped(kTemplate).c_str(), out.c_str()));
+  ASSERT_TRUE(lib->DataExporter(records.data(), 65535, Shipped(kTemplate).c_str(), out.c_str()));
   std::string report;
   EXPECT_EQ(Oracle({"check", out}, &report), 0) << report;
   EXPECT_TRUE(Has(CellJson(out, 65535, 0), "\"value\": \"65535\""));

@@ -1,5 +1,6 @@
 // ImportData, loaded by name as the program loads it, reading workbooks written by
 // python3-xlwt, by DataExporter and as .xlsx packages; records checked in the record store.
+#include "locales.h"
 #include "sheetwork_support.h"
 
 namespace {
@@ -58,8 +59,8 @@ TEST_F(ImportData, ReadsRowsWrittenByXlwt) {
                     "#7|2016A002|TC|#4.25|mmol/L|%2016/10/02 09:15:30|Ward 5|Plasma",
                     "#3|2016A003|CRP||mg/L|2016/10/03|!1|葡萄糖"}),
             0);
-  ASSERT_NE(lib.ImportData, nullptr);
-  EXPECT_EQ(lib.ImportData(path.c_str()), 4);
+  ASSERT_NE(lib->ImportData, nullptr);
+  EXPECT_EQ(lib->ImportData(path.c_str()), 4);
   ExpectStored(StoredRecords(),
                {{"2016A001", "GLU", "5.6", "mmol/L", "2016/10/01 08:30:00", "Ward 3", "Serum"},
                 {"2016A002", "TC", "4.25", "mmol/L", "2016/10/02 09:15:30", "Ward 5", "Plasma"},
@@ -73,8 +74,8 @@ TEST_F(ImportData, ReadsBackWhatDataExporterWrote) {
                           MakeRecord("HbA1c", "S3", "6.1", "%", "2016/10/03 10:00:00", "", "Whole blood")};
   records[0].ID = 77;
   std::string path = Scratch("exported.xls");
-  ASSERT_TRUE(lib.DataExporter(records, 3, Shipped("templete/export_en.xls").c_str(), path.c_str()));
-  EXPECT_EQ(lib.ImportData(path.c_str()), 3);
+  ASSERT_TRUE(lib->DataExporter(records, 3, Shipped("templete/export_en.xls").c_str(), path.c_str()));
+  EXPECT_EQ(lib->ImportData(path.c_str()), 3);
   std::vector<TestRecord> stored = StoredRecords();
   ExpectStored(stored, {{"S1", "GLU", "5.6", "mmol/L", "2016/10/01 08:30:00", "Ward 3", "Serum"},
                         {"S2", "UA", "310", "umol/L", "2016/10/01 08:30:00", "Ward 3", "Serum"},
@@ -88,20 +89,20 @@ TEST_F(ImportData, ChoosesTheFormatByContentAndReadsXlsx) {
                     "#1|2016A001|GLU|#5.6|mmol/L|%2016/10/01 08:30:00|Ward 3|Serum|ignored",
                     "#2|2016A002|ALT|12 U|U/L|2016/10/02 09:00:00|Ward & Co|<Serum>"}),
             0);
-  EXPECT_EQ(lib.ImportData(path.c_str()), 2);
+  EXPECT_EQ(lib->ImportData(path.c_str()), 2);
   ExpectStored(StoredRecords(),
                {{"2016A001", "GLU", "5.6", "mmol/L", "2016/10/01 08:30:00", "Ward 3", "Serum"},
                 {"2016A002", "ALT", "12 U", "U/L", "2016/10/02 09:00:00", "Ward & Co", "<Serum>"}});
   // An .xls file under an .xlsx name is read as .xls.
   std::string xls = Scratch("named-xlsx-but-xls.xlsx");
   ASSERT_EQ(Oracle({"write-rows", xls, kHeading, "#1|S9|GLU|5.0"}), 0);
-  EXPECT_EQ(lib.ImportData(xls.c_str()), 1);
+  EXPECT_EQ(lib->ImportData(xls.c_str()), 1);
 }
 
 TEST_F(ImportData, HeadingOnlyGivesZeroButBindsTheStore) {
   std::string path = Scratch("heading.xls");
   ASSERT_EQ(Oracle({"write-rows", path, kHeading}), 0);
-  EXPECT_EQ(lib.ImportData(path.c_str()), 0);
+  EXPECT_EQ(lib->ImportData(path.c_str()), 0);
   EXPECT_TRUE(StoredRecords().empty());
   EXPECT_TRUE(xls::testing::Exists(Scratch("db/item.db")));  // InitSearch ran
 }
@@ -112,9 +113,9 @@ TEST_F(ImportData, UnreadableFilesGiveZero) {
   std::string truncated = xls::testing::ReadFile(Shipped("templete/export_en.xls"));
   xls::testing::WriteFile(Scratch("truncated.xls"), truncated.substr(0, truncated.size() / 2));
   for (const char* name : {"missing.xls", "text.xls", "broken.xlsx", "truncated.xls", ""}) {
-    EXPECT_EQ(lib.ImportData(Scratch(name).c_str()), 0) << name;
+    EXPECT_EQ(lib->ImportData(Scratch(name).c_str()), 0) << name;
   }
-  EXPECT_EQ(lib.ImportData(nullptr), 0);
+  EXPECT_EQ(lib->ImportData(nullptr), 0);
   EXPECT_TRUE(StoredRecords().empty());
 }
 
@@ -125,11 +126,39 @@ TEST_F(ImportData, LongTextsAreCutToTheirFields) {
   for (int i = 0; i < 20; ++i) longUnit += "µ";  // two bytes each: 40 bytes for a 31-byte field
   std::string path = Scratch("long.xls");
   ASSERT_EQ(Oracle({"write-rows", path, kHeading, "#1|" + longSample + "|GLU|5.6|" + longUnit}), 0);
-  EXPECT_EQ(lib.ImportData(path.c_str()), 1);
+  EXPECT_EQ(lib->ImportData(path.c_str()), 1);
   std::vector<TestRecord> stored = StoredRecords();
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(std::string(stored[0].SampleNum), std::string(63, 'S'));
   EXPECT_EQ(std::string(stored[0].Unit), longUnit.substr(0, 30));  // 15 whole characters
+}
+
+// In every locale an item longer than its field is cut after a whole character: in the C locale
+// the engine hands over UTF-8, in a GB2312 locale GB2312.
+TEST_F(ImportData, CutsEndOnACharacterBoundaryInEveryLocale) {
+  std::string item;
+  for (int i = 0; i < 70; ++i) item += "中";  // 210 bytes of UTF-8, 140 of GB2312
+  std::string path = Scratch("wide-item.xls");
+  ASSERT_EQ(Oracle({"write-rows", path, kHeading, "#1|S1|" + item + "|5.6"}), 0);
+  struct Case {
+    const char* locale;
+    std::string stored;  // the 127-byte field's content
+  };
+  std::string utf8;
+  std::string gb2312;
+  for (int i = 0; i < 42; ++i) utf8 += "中";
+  for (int i = 0; i < 63; ++i) gb2312 += "\xD6\xD0";
+  const Case cases[] = {{"C", utf8}, {"C.UTF-8", utf8}, {"zh_CN.GB2312", gb2312}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    vorlix::testing::ScopedLocale locale(c.locale);
+    ASSERT_TRUE(locale.ok());
+    SetUp();
+    EXPECT_EQ(lib->ImportData(path.c_str()), 1);
+    std::vector<TestRecord> stored = StoredRecords();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(std::string(stored[0].Analyte), c.stored);
+  }
 }
 
 }  // namespace

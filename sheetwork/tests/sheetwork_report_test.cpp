@@ -25,11 +25,11 @@ class CreateReport : public ::testing::Test {
 };
 
 TEST_F(CreateReport, FillsTitleDateAndABorderedTable) {
-  ASSERT_NE(lib.CreateReport, nullptr);
+  ASSERT_NE(lib->CreateReport, nullptr);
   TestRecord records[] = {MakeRecord("GLU", "S1", "5.6"), MakeRecord("UA", "S2", "310", "umol/L"),
                           MakeRecord("HDL-C", "S3", "1.2")};
   std::string out = Scratch("report.xls");
-  ASSERT_TRUE(lib.CreateReport(records, 3, Template().c_str(), out.c_str(), "Vorlix ", kAdult,
+  ASSERT_TRUE(lib->CreateReport(records, 3, Template().c_str(), out.c_str(), "Vorlix ", kAdult,
                                Inner().c_str()));
   std::string report;
   EXPECT_EQ(Oracle({"check", out}, &report), 0) << report;
@@ -91,7 +91,7 @@ TEST_F(CreateReport, UnmatchedItemsAreLoggedAndLeftEmpty) {
   TestRecord records[] = {MakeRecord("glu", "S1", "5.6"), MakeRecord("GLU ", "S2", "5.7"),
                           MakeRecord("TG", "S3", "1.1")};
   std::string out = Scratch("unmatched.xls");
-  ASSERT_TRUE(lib.CreateReport(records, 3, Template().c_str(), out.c_str(), "", "Paediatric reference intervals",
+  ASSERT_TRUE(lib->CreateReport(records, 3, Template().c_str(), out.c_str(), "", "Paediatric reference intervals",
                                Inner().c_str()));
   std::string log = LogText();
   EXPECT_TRUE(Has(log, "litExcelData=12,not find item glu")) << log;
@@ -112,7 +112,7 @@ TEST_F(CreateReport, FirstOfEqualInnerNamesWinsAndEmptyRowsAreLogged) {
   swtest::ClearLogs();
   TestRecord records[] = {MakeRecord("GLU", "S1", "5.6"), MakeRecord("GLU", "S2", "5.9"), MakeRecord("TC", "S3", "4.0")};
   std::string out = Scratch("dupes.xls");
-  ASSERT_TRUE(lib.CreateReport(records, 3, Template().c_str(), out.c_str(), "T ", kAdult, inner.c_str()));
+  ASSERT_TRUE(lib->CreateReport(records, 3, Template().c_str(), out.c_str(), "T ", kAdult, inner.c_str()));
   EXPECT_TRUE(Has(CellJson(out, 6, 5), R"("value": "first text")"));
   EXPECT_TRUE(Has(CellJson(out, 7, 5), R"("value": "first text")"));
   // A name without text still has its entry: an empty text is written.
@@ -126,7 +126,7 @@ TEST_F(CreateReport, FirstOfEqualInnerNamesWinsAndEmptyRowsAreLogged) {
 
 TEST_F(CreateReport, NoRecordsStillWritesTitleAndDate) {
   std::string out = Scratch("norecords.xls");
-  ASSERT_TRUE(lib.CreateReport(nullptr, 0, Template().c_str(), out.c_str(), "Empty ", kAdult, Inner().c_str()));
+  ASSERT_TRUE(lib->CreateReport(nullptr, 0, Template().c_str(), out.c_str(), "Empty ", kAdult, Inner().c_str()));
   std::string report;
   EXPECT_EQ(Oracle({"same", Template(), out, "--skip", "Report:0:0", "--skip", "Report:3:3"}, &report), 0)
       << report;
@@ -140,13 +140,13 @@ TEST_F(CreateReport, WithoutInnerDataOrTemplateNoReportIsWritten) {
   TestRecord r = MakeRecord("GLU", "S1", "5.6");
   std::string out = Scratch("never.xls");
   swtest::ClearLogs();
-  EXPECT_FALSE(lib.CreateReport(&r, 1, Template().c_str(), out.c_str(), "", kAdult, headingOnly.c_str()));
+  EXPECT_FALSE(lib->CreateReport(&r, 1, Template().c_str(), out.c_str(), "", kAdult, headingOnly.c_str()));
   std::string log = LogText();
   EXPECT_TRUE(Has(log, "open ini " + headingOnly)) << log;
   EXPECT_FALSE(Has(log, "inner data")) << log;
-  EXPECT_FALSE(lib.CreateReport(&r, 1, Template().c_str(), out.c_str(), "", kAdult,
+  EXPECT_FALSE(lib->CreateReport(&r, 1, Template().c_str(), out.c_str(), "", kAdult,
                                 Scratch("missing-inner.xls").c_str()));
-  EXPECT_FALSE(lib.CreateReport(&r, 1, Scratch("missing-template.xls").c_str(), out.c_str(), "", kAdult,
+  EXPECT_FALSE(lib->CreateReport(&r, 1, Scratch("missing-template.xls").c_str(), out.c_str(), "", kAdult,
                                 Inner().c_str()));
   EXPECT_FALSE(xls::testing::Exists(out));
 }
@@ -155,7 +155,7 @@ TEST_F(CreateReport, WithoutInnerDataOrTemplateNoReportIsWritten) {
 TEST_F(CreateReport, TableThatDoesNotFitIsRefused) {
   std::vector<TestRecord> records(65531, MakeRecord("GLU", "S", "5.6"));
   std::string out = Scratch("toolong.xls");
-  EXPECT_FALSE(lib.CreateReport(records.data(), int(records.size()), Template().c_str(), out.c_str(), "",
+  EXPECT_FALSE(lib->CreateReport(records.data(), int(records.size()), Template().c_str(), out.c_str(), "",
                                 kAdult, Inner().c_str()));
   EXPECT_FALSE(xls::testing::Exists(out));
 }

@@ -23,14 +23,8 @@
 
 namespace swtest {
 
-// libSheetwork.so loaded with dlopen and its entries looked up by name.
-struct Library {
-  void* handle = vorlix::LoadLibraryByName("Sheetwork");
-  DataExporterFn DataExporter = reinterpret_cast<DataExporterFn>(vorlix::LookupSymbol(handle, "DataExporter"));
-  CreateReportFn CreateReport = reinterpret_cast<CreateReportFn>(vorlix::LookupSymbol(handle, "CreateReport"));
-  ImportDataFn ImportData = reinterpret_cast<ImportDataFn>(vorlix::LookupSymbol(handle, "ImportData"));
-  ~Library() { vorlix::FreeLibrary(handle); }
-};
+// libSheetwork.so loaded by name and its entries bound: lib->ImportData(path).
+using Library = vorlix::Binding<SheetworkEntries>;
 
 using vorlix::testing::MakeRecord;
 

@@ -18,14 +18,8 @@ inline int CopyOut(const std::string& text, char* out, int size) {
   return static_cast<int>(text.size());
 }
 
-// The process code page's name (nl_langinfo(CODESET) of the current locale).
-std::string ProcessCodeset();
-
 // Converts UTF-8 source text into the process code page; returns the input unchanged when the
 // code page is UTF-8 or the conversion is impossible.
 std::string FromUtf8(const std::string& text);
-
-// iconv's name for a character-set name the system uses ("eucKR" and the like).
-std::string IconvName(const char* charset);
 
 }  // namespace tool

@@ -36,7 +36,7 @@ class ConfigTest : public ::testing::Test {
   std::string StoreFolder() const { return home_ + "vorlix/"; }
   std::string Read(const char* key, const char* name, size_t room = 4096) const {
     std::vector<char> out(room, 'x');
-    T().ReadConfig(key, name, out.data(), static_cast<int>(out.size()));
+    T()->ReadConfig(key, name, out.data(), static_cast<int>(out.size()));
     return std::string(out.data(), strnlen(out.data(), out.size()));
   }
   // Temporary files left beside the store.
@@ -64,46 +64,46 @@ TEST_F(ConfigTest, ValuesRoundTripWhateverTheirBytes) {
       {"GBK", "\xd6\xd0\xce\xc4"},
       {"", "the default value"},
   };
-  for (const Case& c : cases) ASSERT_TRUE(T().SetConfig(key, c.name, c.value.c_str())) << c.name;
+  for (const Case& c : cases) ASSERT_TRUE(T()->SetConfig(key, c.name, c.value.c_str())) << c.name;
   for (const Case& c : cases) EXPECT_EQ(Read(key, c.name), c.value) << c.name;
   EXPECT_EQ(Read(key, nullptr), "the default value");  // a null name is the default value
   EXPECT_TRUE(fs::exists(StoreFolder() + "config-store.ini"));
 
   // Key paths and names ignore case; '/' and repeated separators are the same key.
   EXPECT_EQ(Read("software/VORLIX//settings\\", "plain"), "value");
-  ASSERT_TRUE(T().SetConfig(key, "PLAIN", "replaced"));
+  ASSERT_TRUE(T()->SetConfig(key, "PLAIN", "replaced"));
   EXPECT_EQ(Read(key, "Plain"), "replaced");
 }
 
 TEST_F(ConfigTest, MissingValuesAndSmallBuffersGiveEmptyTexts) {
-  ASSERT_TRUE(T().SetConfig("Software\\Vorlix", "Long", "0123456789"));
+  ASSERT_TRUE(T()->SetConfig("Software\\Vorlix", "Long", "0123456789"));
   EXPECT_EQ(Read("Software\\Vorlix", "Other"), "");
   EXPECT_EQ(Read("Software\\Nothing", "Long"), "");
   EXPECT_EQ(Read(nullptr, "Long"), "");
   char small[8];
   memset(small, '#', sizeof(small));
-  T().ReadConfig("Software\\Vorlix", "Long", small, 4);  // refused, not cut or overflowed
+  T()->ReadConfig("Software\\Vorlix", "Long", small, 4);  // refused, not cut or overflowed
   EXPECT_EQ(small[0], '\0');
   EXPECT_EQ(std::string(small + 4, 4), "####");
-  T().ReadConfig("Software\\Vorlix", "Long", nullptr, 100);
+  T()->ReadConfig("Software\\Vorlix", "Long", nullptr, 100);
 
   // A value is read through 260 bytes: 259 characters are read, a longer value is refused.
-  ASSERT_TRUE(T().SetConfig("Software\\Vorlix", "Limit", std::string(259, 'x').c_str()));
+  ASSERT_TRUE(T()->SetConfig("Software\\Vorlix", "Limit", std::string(259, 'x').c_str()));
   EXPECT_EQ(Read("Software\\Vorlix", "Limit"), std::string(259, 'x'));
-  ASSERT_TRUE(T().SetConfig("Software\\Vorlix", "Over", std::string(260, 'x').c_str()));
+  ASSERT_TRUE(T()->SetConfig("Software\\Vorlix", "Over", std::string(260, 'x').c_str()));
   EXPECT_EQ(Read("Software\\Vorlix", "Over"), "");
 
   // A null value only creates the key; a null key path is refused.
-  EXPECT_TRUE(T().SetConfig("Software\\Created", "Name", nullptr));
+  EXPECT_TRUE(T()->SetConfig("Software\\Created", "Name", nullptr));
   EXPECT_EQ(Read("Software\\Created", "Name"), "");
-  EXPECT_FALSE(T().SetConfig(nullptr, "Name", "v"));
+  EXPECT_FALSE(T()->SetConfig(nullptr, "Name", "v"));
 }
 
 TEST_F(ConfigTest, HomeFolderWhenXdgConfigHomeIsNotAbsolute) {
   std::string savedHome = getenv("HOME") != nullptr ? getenv("HOME") : "";
   setenv("XDG_CONFIG_HOME", "relative/folder", 1);
   setenv("HOME", home_.c_str(), 1);
-  EXPECT_TRUE(T().SetConfig("K", "N", "v"));
+  EXPECT_TRUE(T()->SetConfig("K", "N", "v"));
   EXPECT_TRUE(fs::exists(home_ + ".config/vorlix/config-store.ini"));
   EXPECT_EQ(Read("K", "N"), "v");
   setenv("HOME", savedHome.c_str(), 1);
@@ -127,14 +127,14 @@ TEST_F(ConfigTest, DamagedLinesOfAHandEditedStoreAreSkipped) {
   EXPECT_EQ(Read("Software\\Vorlix", "Bad"), "");
   EXPECT_EQ(Read("Software\\Vorlix", "Lost"), "");
   // Rewriting keeps what was readable.
-  ASSERT_TRUE(T().SetConfig("Software\\Vorlix", "New", "n"));
+  ASSERT_TRUE(T()->SetConfig("Software\\Vorlix", "New", "n"));
   EXPECT_EQ(Read("Software\\Vorlix", "Good"), "kept");
   EXPECT_EQ(Read("Software\\Vorlix", "Again"), "AB");
 }
 
 TEST_F(ConfigTest, StoreSurvivesAKillDuringAWrite) {
   const char* key = "Software\\Vorlix\\Kill";
-  ASSERT_TRUE(T().SetConfig(key, "Stable", "kept"));
+  ASSERT_TRUE(T()->SetConfig(key, "Stable", "kept"));
   const size_t kBig = 400000;
   int killedMidWrite = 0;
   for (int round = 0; round < 60 && killedMidWrite < 3; ++round) {
@@ -142,7 +142,7 @@ TEST_F(ConfigTest, StoreSurvivesAKillDuringAWrite) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       for (int i = 0;; ++i) {
-        T().SetConfig(key, "Big", std::string(kBig, static_cast<char>('a' + i % 26)).c_str());
+        T()->SetConfig(key, "Big", std::string(kBig, static_cast<char>('a' + i % 26)).c_str());
       }
     }
     // Kill the writer as soon as its temporary file shows up.
@@ -161,7 +161,7 @@ TEST_F(ConfigTest, StoreSurvivesAKillDuringAWrite) {
   }
   EXPECT_GT(killedMidWrite, 0) << "no kill landed during a write";
   // The next writer clears what the killed ones left.
-  ASSERT_TRUE(T().SetConfig(key, "After", "1"));
+  ASSERT_TRUE(T()->SetConfig(key, "After", "1"));
   EXPECT_EQ(Temporaries(), 0);
   EXPECT_EQ(Read(key, "Stable"), "kept");
 }
@@ -176,7 +176,7 @@ TEST_F(ConfigTest, ConcurrentWritersLoseNoUpdate) {
       bool ok = true;
       for (int i = 0; i < kValues; ++i) {
         std::string name = "w" + std::to_string(w) + "-" + std::to_string(i);
-        ok = T().SetConfig("Software\\Vorlix\\Race", name.c_str(), name.c_str()) && ok;
+        ok = T()->SetConfig("Software\\Vorlix\\Race", name.c_str(), name.c_str()) && ok;
       }
       _exit(ok ? 0 : 1);
     }

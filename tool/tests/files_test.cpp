@@ -49,18 +49,18 @@ TEST(ToolFiles, DeleteFilesMatchesTheExtensionExactlyInEveryLevel) {
   }
   WriteFile(outside + "z.log", "x");
   fs::create_directory_symlink(outside, root + "link");  // never entered
-  EXPECT_EQ(T().DeleteFiles(root.c_str(), false, ".log"), 3);
+  EXPECT_EQ(T()->DeleteFiles(root.c_str(), false, ".log"), 3);
   for (const char* kept : {"a.LOG", "b.log.bak", "e.txt"}) EXPECT_TRUE(fs::exists(root + kept)) << kept;
   for (const char* gone : {"a.log", "sub/c.log", "sub/deeper/d.log"}) EXPECT_FALSE(fs::exists(root + gone)) << gone;
   EXPECT_TRUE(fs::exists(outside + "z.log"));
 
   // Without an extension every entry is attempted, folders included, but folders stay.
-  EXPECT_EQ(T().DeleteFiles(root.c_str(), false, nullptr), 6);  // 3 files, link, 2 folders
+  EXPECT_EQ(T()->DeleteFiles(root.c_str(), false, nullptr), 6);  // 3 files, link, 2 folders
   EXPECT_TRUE(fs::is_directory(root + "sub/deeper"));
   EXPECT_FALSE(fs::exists(root + "e.txt"));
   EXPECT_FALSE(fs::is_symlink(root + "link"));
   EXPECT_TRUE(fs::exists(outside + "z.log"));
-  EXPECT_EQ(T().DeleteFiles((root + "missing/").c_str(), false, nullptr), 0);
+  EXPECT_EQ(T()->DeleteFiles((root + "missing/").c_str(), false, nullptr), 0);
 }
 
 TEST(ToolFiles, ListDirsListsFilesAndFoldersAndReleasesTheText) {
@@ -70,69 +70,69 @@ TEST(ToolFiles, ListDirsListsFilesAndFoldersAndReleasesTheText) {
   WriteFile(root + "d1/d2/f3", "x");
   fs::create_directory_symlink(root + "d1", root + "loop");
   char* text = nullptr;
-  T().ListDirs(root.c_str(), true, true, &text);
+  T()->ListDirs(root.c_str(), true, true, &text);
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(Lines(text), (std::vector<std::string>{root + "d1", root + "d1/d2", root + "d1/d2/f3",
                                                    root + "d1/f2", root + "f1", root + "loop"}));
-  T().ListDirs(nullptr, false, false, &text);  // release
+  T()->ListDirs(nullptr, false, false, &text);  // release
   EXPECT_EQ(text, nullptr);
 
-  T().ListDirs(root.c_str(), true, false, &text);
+  T()->ListDirs(root.c_str(), true, false, &text);
   EXPECT_EQ(Lines(text), (std::vector<std::string>{root + "d1/", root + "d1/d2/"}));
-  T().ListDirs(root.c_str(), false, false, &text);
+  T()->ListDirs(root.c_str(), false, false, &text);
   EXPECT_EQ(text, nullptr);
-  T().ListDirs(root.c_str(), false, true, &text);
+  T()->ListDirs(root.c_str(), false, true, &text);
   EXPECT_EQ(Lines(text), (std::vector<std::string>{root + "d1", root + "f1", root + "loop"}));
-  T().ListDirs(root.c_str(), false, true, &text);
+  T()->ListDirs(root.c_str(), false, true, &text);
   EXPECT_EQ(text, nullptr);
 
-  T().ListDirs((root + "missing/").c_str(), true, true, &text);
+  T()->ListDirs((root + "missing/").c_str(), true, true, &text);
   EXPECT_EQ(text, nullptr);
 }
 
 TEST(ToolFiles, GetFilesSizeOfFilesOnly) {
   std::string root = Scratch("size");
   WriteFile(root + "f", std::string(1234, 'x'));
-  EXPECT_EQ(T().GetFilesSize((root + "f").c_str()), 1234);
-  EXPECT_EQ(T().GetFilesSize((root + "none").c_str()), 0);
-  EXPECT_EQ(T().GetFilesSize(root.c_str()), 0);
+  EXPECT_EQ(T()->GetFilesSize((root + "f").c_str()), 1234);
+  EXPECT_EQ(T()->GetFilesSize((root + "none").c_str()), 0);
+  EXPECT_EQ(T()->GetFilesSize(root.c_str()), 0);
   ASSERT_EQ(mkfifo((root + "fifo").c_str(), 0600), 0);
-  EXPECT_EQ(T().GetFilesSize((root + "fifo").c_str()), 0);  // returns, does not wait for a writer
+  EXPECT_EQ(T()->GetFilesSize((root + "fifo").c_str()), 0);  // returns, does not wait for a writer
 }
 
 TEST(ToolCompress, BoundAndRoundTrip) {
-  EXPECT_EQ(T().Compress(nullptr, 0, nullptr, 1000), 1013);
-  EXPECT_EQ(T().Compress(nullptr, 0, nullptr, 0), 13);
-  EXPECT_EQ(T().Compress(nullptr, 0, nullptr, -1), 0);
+  EXPECT_EQ(T()->Compress(nullptr, 0, nullptr, 1000), 1013);
+  EXPECT_EQ(T()->Compress(nullptr, 0, nullptr, 0), 13);
+  EXPECT_EQ(T()->Compress(nullptr, 0, nullptr, -1), 0);
 
   std::mt19937 random(7);
   std::string input;
   for (int i = 0; i < 100000; ++i) input += (i % 50 < 25) ? 'a' : static_cast<char>('a' + random() % 26);
   const auto* in = reinterpret_cast<const unsigned char*>(input.data());
   const int n = static_cast<int>(input.size());
-  std::vector<unsigned char> packed(static_cast<size_t>(T().Compress(nullptr, 0, in, n)));
-  int packedLength = T().Compress(packed.data(), static_cast<int>(packed.size()), in, n);
+  std::vector<unsigned char> packed(static_cast<size_t>(T()->Compress(nullptr, 0, in, n)));
+  int packedLength = T()->Compress(packed.data(), static_cast<int>(packed.size()), in, n);
   ASSERT_GT(packedLength, 0);
   ASSERT_LT(packedLength, n);
   EXPECT_EQ(packed[0], 0x78);  // zlib format
 
-  EXPECT_EQ(T().UnCompress(nullptr, packed.data(), packedLength), n);  // length only
+  EXPECT_EQ(T()->UnCompress(nullptr, packed.data(), packedLength), n);  // length only
   std::vector<unsigned char> unpacked(static_cast<size_t>(n));
-  ASSERT_EQ(T().UnCompress(unpacked.data(), packed.data(), packedLength), n);
+  ASSERT_EQ(T()->UnCompress(unpacked.data(), packed.data(), packedLength), n);
   EXPECT_EQ(std::string(unpacked.begin(), unpacked.end()), input);
 
-  EXPECT_EQ(T().Compress(packed.data(), 10, in, n), 0);  // no room
-  EXPECT_EQ(T().UnCompress(unpacked.data(), packed.data(), packedLength / 2), 0);  // truncated
+  EXPECT_EQ(T()->Compress(packed.data(), 10, in, n), 0);  // no room
+  EXPECT_EQ(T()->UnCompress(unpacked.data(), packed.data(), packedLength / 2), 0);  // truncated
   packed[packedLength / 2] ^= 0x55;
-  EXPECT_EQ(T().UnCompress(unpacked.data(), packed.data(), packedLength), 0);  // damaged
-  EXPECT_EQ(T().UnCompress(nullptr, nullptr, 0), 0);
+  EXPECT_EQ(T()->UnCompress(unpacked.data(), packed.data(), packedLength), 0);  // damaged
+  EXPECT_EQ(T()->UnCompress(nullptr, nullptr, 0), 0);
 }
 
 TEST(ToolVersion, VersionFromTheSharedObjectsName) {
   char text[32];
-  EXPECT_EQ(T().GetFileVersion(FIXTURE_MODULE, text, sizeof(text)), 7);
+  EXPECT_EQ(T()->GetFileVersion(FIXTURE_MODULE, text, sizeof(text)), 7);
   EXPECT_STREQ(text, "3.1.4.1");
-  EXPECT_EQ(T().GetFileVersion(FIXTURE_MODULE, text, 7), 0);  // no room for the NUL
+  EXPECT_EQ(T()->GetFileVersion(FIXTURE_MODULE, text, 7), 0);  // no room for the NUL
 
   // zlib's installed file carries its full version in its real name.
   void* zlib = dlopen("libz.so.1", RTLD_NOW | RTLD_NOLOAD);
@@ -143,16 +143,16 @@ TEST(ToolVersion, VersionFromTheSharedObjectsName) {
   std::string real = fs::canonical(info.dli_fname).filename();
   std::string expected = real.substr(real.find(".so.") + 4);
   while (std::count(expected.begin(), expected.end(), '.') < 3) expected += ".0";
-  EXPECT_GT(T().GetFileVersion(info.dli_fname, text, sizeof(text)), 0);
+  EXPECT_GT(T()->GetFileVersion(info.dli_fname, text, sizeof(text)), 0);
   EXPECT_EQ(std::string(text), expected);
   dlclose(zlib);
 
   std::string root = Scratch("version");
   WriteFile(root + "libfake.so.1.2", "not an ELF file at all, just text of some length........");
-  EXPECT_EQ(T().GetFileVersion((root + "libfake.so.1.2").c_str(), text, sizeof(text)), 0);
-  EXPECT_EQ(T().GetFileVersion((root + "missing").c_str(), text, sizeof(text)), 0);
+  EXPECT_EQ(T()->GetFileVersion((root + "libfake.so.1.2").c_str(), text, sizeof(text)), 0);
+  EXPECT_EQ(T()->GetFileVersion((root + "missing").c_str(), text, sizeof(text)), 0);
   // The program itself is ELF but carries no version.
-  EXPECT_EQ(T().GetFileVersion("/proc/self/exe", text, sizeof(text)), 0);
+  EXPECT_EQ(T()->GetFileVersion("/proc/self/exe", text, sizeof(text)), 0);
 }
 
 TEST(ToolResources, WritesTheModulesResourceIntoAFile) {
@@ -162,7 +162,7 @@ TEST(ToolResources, WritesTheModulesResourceIntoAFile) {
 
   std::string path = root + "text.bin";
   WriteFile(path, std::string(100, 'o'));  // overwritten
-  ASSERT_TRUE(T().LoadFileFromRecources(module, 101, 10, path.c_str(), true));
+  ASSERT_TRUE(T()->LoadFileFromRecources(module, 101, 10, path.c_str(), true));
   EXPECT_EQ(ReadFile(path), std::string("hello\0\1\2", 8));
 
   // A bitmap resource becomes a .bmp file: "BM", the file's size, the pixels' offset.
@@ -179,7 +179,7 @@ TEST(ToolResources, WritesTheModulesResourceIntoAFile) {
   } cases[] = {{102, 14 + 56, 54}, {103, 14 + 52, 62}};
   for (const Case& c : cases) {
     std::string bmp = root + std::to_string(c.number) + ".bmp";
-    ASSERT_TRUE(T().LoadFileFromRecources(module, c.number, 2, bmp.c_str(), false));
+    ASSERT_TRUE(T()->LoadFileFromRecources(module, c.number, 2, bmp.c_str(), false));
     std::string content = ReadFile(bmp);
     ASSERT_EQ(content.size(), c.size);
     EXPECT_EQ(content.substr(0, 2), "BM");
@@ -190,12 +190,12 @@ TEST(ToolResources, WritesTheModulesResourceIntoAFile) {
   }
 
   std::string missing = root + "missing.bin";
-  EXPECT_FALSE(T().LoadFileFromRecources(module, 101, 2, missing.c_str(), true));  // wrong type
-  EXPECT_FALSE(T().LoadFileFromRecources(module, 999, 10, missing.c_str(), true));
+  EXPECT_FALSE(T()->LoadFileFromRecources(module, 101, 2, missing.c_str(), true));  // wrong type
+  EXPECT_FALSE(T()->LoadFileFromRecources(module, 999, 10, missing.c_str(), true));
   EXPECT_FALSE(fs::exists(missing));
-  EXPECT_FALSE(T().LoadFileFromRecources(module, 101, 10, (root + "no/such/dir").c_str(), true));
+  EXPECT_FALSE(T()->LoadFileFromRecources(module, 101, 10, (root + "no/such/dir").c_str(), true));
   // A module without a table has no resources.
-  EXPECT_FALSE(T().LoadFileFromRecources(vorlix::Tools().module, 101, 10, missing.c_str(), true));
+  EXPECT_FALSE(T()->LoadFileFromRecources(vorlix::Tools().library().Handle(), 101, 10, missing.c_str(), true));
   dlclose(module);
 }
 
@@ -223,9 +223,9 @@ TEST(ToolChoosers, WithoutADisplayReturnAtOnceWithNothing) {
   unsetenv("WAYLAND_DISPLAY");
   char* result = nullptr;
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(T().LoadFile("Open", "All|*.*||", false, &result), 0);
+  EXPECT_EQ(T()->LoadFile("Open", "All|*.*||", false, &result), 0);
   EXPECT_EQ(result, nullptr);
-  EXPECT_EQ(T().LoadFolder(nullptr, &result), 0);
+  EXPECT_EQ(T()->LoadFolder(nullptr, &result), 0);
   EXPECT_EQ(result, nullptr);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
@@ -251,12 +251,12 @@ TEST(ToolChoosers, ShowTheDesktopsChooserAndKeepExistingChoices) {
 
   char* result = nullptr;
   setenv("CHOSEN", (root + "a.txt\n").c_str(), 1);
-  EXPECT_EQ(T().LoadFile("Pick one", "Text files (*.txt)|*.txt;*.csv|All files (*.*)|*.*||", false,
+  EXPECT_EQ(T()->LoadFile("Pick one", "Text files (*.txt)|*.txt;*.csv|All files (*.*)|*.*||", false,
                          &result),
             static_cast<int>(root.size() + 6));
   ASSERT_NE(result, nullptr);
   EXPECT_EQ(std::string(result), root + "a.txt");
-  T().LoadFile(nullptr, nullptr, false, &result);
+  T()->LoadFile(nullptr, nullptr, false, &result);
   EXPECT_EQ(result, nullptr);
   EXPECT_EQ(ReadFile(root + "args"),
             "--file-selection\n--title=Pick one\n--file-filter=Text files (*.txt) | *.txt *.csv\n"
@@ -264,20 +264,20 @@ TEST(ToolChoosers, ShowTheDesktopsChooserAndKeepExistingChoices) {
 
   // Multiple choice: every existing path followed by CR LF, a vanished one dropped.
   setenv("CHOSEN", (root + "a.txt\n" + root + "gone.txt\n" + root + "b c.txt\n").c_str(), 1);
-  EXPECT_GT(T().LoadFile("Pick", "*.txt", true, &result), 0);
+  EXPECT_GT(T()->LoadFile("Pick", "*.txt", true, &result), 0);
   ASSERT_NE(result, nullptr);
   EXPECT_EQ(std::string(result), root + "a.txt\r\n" + root + "b c.txt\r\n");
-  T().LoadFile(nullptr, nullptr, false, &result);
+  T()->LoadFile(nullptr, nullptr, false, &result);
 
   setenv("CHOSEN", (root + "folder\n").c_str(), 1);
-  EXPECT_EQ(T().LoadFolder(nullptr, &result), static_cast<int>(root.size() + 7));
+  EXPECT_EQ(T()->LoadFolder(nullptr, &result), static_cast<int>(root.size() + 7));
   ASSERT_NE(result, nullptr);
   EXPECT_EQ(std::string(result), root + "folder");
-  T().LoadFolder(nullptr, &result);
+  T()->LoadFolder(nullptr, &result);
   EXPECT_EQ(result, nullptr);
 
   setenv("CANCEL", "1", 1);
-  EXPECT_EQ(T().LoadFile("Pick", nullptr, false, &result), 0);
+  EXPECT_EQ(T()->LoadFile("Pick", nullptr, false, &result), 0);
   EXPECT_EQ(result, nullptr);
 }
 

@@ -25,21 +25,21 @@ TEST(ToolPaths, ProgramFolderAndName) {
   EXPECT_EQ(T().FileNameText(), "tool_paths_test");
 
   char temp[300] = {};
-  int n = T().GetCurrentTempPath(temp, sizeof(temp));
+  int n = T()->GetCurrentTempPath(temp, sizeof(temp));
   EXPECT_GT(n, 0);
   EXPECT_EQ(temp[n - 1], '/');
 }
 
 TEST(ToolPaths, CopyOutRefusesSmallBuffersAndNull) {
-  EXPECT_EQ(T().GetCurrentFilePath(nullptr, 100), 0);
+  EXPECT_EQ(T()->GetCurrentFilePath(nullptr, 100), 0);
   char tiny[4] = {'x', 'x', 'x', 'x'};
-  EXPECT_EQ(T().GetCurrentFilePath(tiny, sizeof(tiny)), 0);
+  EXPECT_EQ(T()->GetCurrentFilePath(tiny, sizeof(tiny)), 0);
   EXPECT_EQ(tiny[0], '\0');
 }
 
 TEST(ToolPaths, CreateDirsMakesEveryFolderButNotTheFileName) {
   std::string base = vorlix::testing::ScratchFolder() + "a/b/c/";
-  ASSERT_NE(T().CreateDirs((base + "file.txt").c_str()), 0);
+  ASSERT_NE(T()->CreateDirs((base + "file.txt").c_str()), 0);
   struct stat st;
   EXPECT_EQ(stat(base.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -49,7 +49,7 @@ TEST(ToolPaths, CreateDirsMakesEveryFolderButNotTheFileName) {
   FILE* f = fopen(blocked.c_str(), "w");
   ASSERT_NE(f, nullptr);
   fclose(f);
-  EXPECT_EQ(T().CreateDirs((blocked + "/x/").c_str()), 0);
+  EXPECT_EQ(T()->CreateDirs((blocked + "/x/").c_str()), 0);
 }
 
 TEST(ToolText, ToUtf8FromGb2312GivesThreeBytesPerCharacter) {
@@ -62,7 +62,7 @@ TEST(ToolText, ToUtf8FromGb2312GivesThreeBytesPerCharacter) {
   EXPECT_EQ(T().ToUtf8("\xFF\xFF", "gb2312"), "");
   EXPECT_EQ(T().ToUtf8("abc", "no-such-charset"), "");
   char out[2];
-  EXPECT_FALSE(T().CodeConvert("utf-8", "utf-8", "abcdef", 6, out, sizeof(out)));
+  EXPECT_FALSE(T()->CodeConvert("utf-8", "utf-8", "abcdef", 6, out, sizeof(out)));
 }
 
 struct SplitCase {
@@ -92,13 +92,13 @@ TEST(ToolText, SplitString) {
 TEST(ToolText, SplitStringCutsPartsToTheirBuffers) {
   char a[4] = {}, b[4] = {};
   char* parts[] = {a, b};
-  ASSERT_EQ(T().SplitString(parts, sizeof(a), 2, "abcdefgh,xy", ",", false), 2);
+  ASSERT_EQ(T()->SplitString(parts, sizeof(a), 2, "abcdefgh,xy", ",", false), 2);
   EXPECT_STREQ(a, "abc");  // cut, still terminated
   EXPECT_STREQ(b, "xy");
   // A count that does not match copies nothing.
   char c[8] = {};
   char* one[] = {c};
-  EXPECT_EQ(T().SplitString(one, sizeof(c), 1, "x,y", ",", false), 2);
+  EXPECT_EQ(T()->SplitString(one, sizeof(c), 1, "x,y", ",", false), 2);
   EXPECT_STREQ(c, "");
 }
 
@@ -120,7 +120,7 @@ TEST(ToolTime, ErrorText) {
 }
 
 TEST(ToolTable, MissingLibraryLeavesEmptyResults) {
-  vorlix::ToolTable empty;  // never bound: every slot null
+  const vorlix::ToolTable empty(vorlix::kNoLibrary);  // never bound: every entry null
   EXPECT_EQ(empty.FilePathText(), "");
   EXPECT_EQ(empty.ToUtf8("abc", "gb2312"), "");
   std::vector<std::string> parts;

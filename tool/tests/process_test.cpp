@@ -89,22 +89,22 @@ std::string Upper(std::string text) {
 TEST(ToolProcess, ChecksByIdAndNameSeeLiveProcessesOnly) {
   Sleeper sleeper;
   pid_t child = sleeper.Start();
-  EXPECT_TRUE(T().CheckProcessByPID(child));
-  EXPECT_TRUE(T().CheckProcessByPID(getpid()));
-  EXPECT_FALSE(T().CheckProcessByPID(0));
-  EXPECT_FALSE(T().CheckProcessByPID(-5));
-  EXPECT_TRUE(T().CheckProcessByName(sleeper.name().c_str()));
-  EXPECT_TRUE(T().CheckProcessByName(Upper(sleeper.name()).c_str()));  // case ignored
-  EXPECT_FALSE(T().CheckProcessByName((sleeper.name() + "x").c_str()));
-  EXPECT_FALSE(T().CheckProcessByName(nullptr));
+  EXPECT_TRUE(T()->CheckProcessByPID(child));
+  EXPECT_TRUE(T()->CheckProcessByPID(getpid()));
+  EXPECT_FALSE(T()->CheckProcessByPID(0));
+  EXPECT_FALSE(T()->CheckProcessByPID(-5));
+  EXPECT_TRUE(T()->CheckProcessByName(sleeper.name().c_str()));
+  EXPECT_TRUE(T()->CheckProcessByName(Upper(sleeper.name()).c_str()));  // case ignored
+  EXPECT_FALSE(T()->CheckProcessByName((sleeper.name() + "x").c_str()));
+  EXPECT_FALSE(T()->CheckProcessByName(nullptr));
 
   // Killed but not yet reaped: a zombie does not run.
   kill(child, SIGKILL);
-  for (int i = 0; i < 200 && T().CheckProcessByPID(child); ++i) {
+  for (int i = 0; i < 200 && T()->CheckProcessByPID(child); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_FALSE(T().CheckProcessByPID(child));
-  EXPECT_FALSE(T().CheckProcessByName(sleeper.name().c_str()));
+  EXPECT_FALSE(T()->CheckProcessByPID(child));
+  EXPECT_FALSE(T()->CheckProcessByName(sleeper.name().c_str()));
   EXPECT_TRUE(sleeper.Ended(child));
 }
 
@@ -112,54 +112,54 @@ TEST(ToolProcess, StopByNameEndsOneOfTwoAndStopByPathMatchesExactly) {
   Sleeper sleeper;
   pid_t first = sleeper.Start();
   pid_t second = sleeper.Start();
-  EXPECT_TRUE(T().StopProcessByName(Upper(sleeper.name()).c_str()));
+  EXPECT_TRUE(T()->StopProcessByName(Upper(sleeper.name()).c_str()));
   // The lower process ID is the first one found.
   pid_t stopped = std::min(first, second), running = std::max(first, second);
   EXPECT_TRUE(sleeper.Ended(stopped));
-  EXPECT_TRUE(T().CheckProcessByPID(running));
-  EXPECT_FALSE(T().StopProcessByName(nullptr));
+  EXPECT_TRUE(T()->CheckProcessByPID(running));
+  EXPECT_FALSE(T()->StopProcessByName(nullptr));
 
   // The name compares case-sensitively here and the path exactly.
-  T().StopProcessByPath(sleeper.path().c_str(), Upper(sleeper.name()).c_str());
-  T().StopProcessByPath((sleeper.path() + "x").c_str(), sleeper.name().c_str());
-  T().StopProcessByPath(nullptr, sleeper.name().c_str());
+  T()->StopProcessByPath(sleeper.path().c_str(), Upper(sleeper.name()).c_str());
+  T()->StopProcessByPath((sleeper.path() + "x").c_str(), sleeper.name().c_str());
+  T()->StopProcessByPath(nullptr, sleeper.name().c_str());
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_TRUE(T().CheckProcessByPID(running));
-  T().StopProcessByPath(sleeper.path().c_str(), sleeper.name().c_str());
+  EXPECT_TRUE(T()->CheckProcessByPID(running));
+  T()->StopProcessByPath(sleeper.path().c_str(), sleeper.name().c_str());
   EXPECT_TRUE(sleeper.Ended(running));
-  EXPECT_FALSE(T().StopProcessByName(sleeper.name().c_str()));  // none left
+  EXPECT_FALSE(T()->StopProcessByName(sleeper.name().c_str()));  // none left
 }
 
 TEST(ToolSystem, ProcessorPageAndMemoryFigures) {
-  EXPECT_EQ(T().GetCurrentCPUNum(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
-  EXPECT_EQ(T().GetCurrentPageSize(), static_cast<int>(sysconf(_SC_PAGESIZE)));
-  int before = T().GetCurrentMemeory();
+  EXPECT_EQ(T()->GetCurrentCPUNum(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+  EXPECT_EQ(T()->GetCurrentPageSize(), static_cast<int>(sysconf(_SC_PAGESIZE)));
+  int before = T()->GetCurrentMemeory();
   EXPECT_GT(before, 0);
   const size_t kBlock = 64u << 20;
   char* block = static_cast<char*>(malloc(kBlock));
   ASSERT_NE(block, nullptr);
   memset(block, 1, kBlock);
-  int after = T().GetCurrentMemeory();
+  int after = T()->GetCurrentMemeory();
   EXPECT_GT(static_cast<long long>(after) - before, static_cast<long long>(kBlock / 2));
   free(block);
 }
 
 TEST(ToolSystem, ResolvesHostNamesToDottedAddresses) {
   char out[32] = "untouched";
-  T().GetIpByHostName("127.0.0.1", out, sizeof(out));
+  T()->GetIpByHostName("127.0.0.1", out, sizeof(out));
   EXPECT_STREQ(out, "127.0.0.1");
   std::ifstream hosts("/etc/hosts");
   std::string content((std::istreambuf_iterator<char>(hosts)), std::istreambuf_iterator<char>());
   if (content.find("127.0.0.1") != std::string::npos && content.find("localhost") != std::string::npos) {
     strcpy(out, "untouched");
-    T().GetIpByHostName("localhost", out, sizeof(out));
+    T()->GetIpByHostName("localhost", out, sizeof(out));
     EXPECT_STREQ(out, "127.0.0.1");
   }
   char small[8] = "keep";  // "127.0.0.1" does not fit: out stays as it was
-  T().GetIpByHostName("127.0.0.1", small, sizeof(small));
+  T()->GetIpByHostName("127.0.0.1", small, sizeof(small));
   EXPECT_STREQ(small, "keep");
-  T().GetIpByHostName(nullptr, out, sizeof(out));
-  T().GetIpByHostName("127.0.0.1", nullptr, 10);
+  T()->GetIpByHostName(nullptr, out, sizeof(out));
+  T()->GetIpByHostName("127.0.0.1", nullptr, 10);
 }
 
 bool StatusHasPtrace(const char* field) {
@@ -199,7 +199,7 @@ TEST(ToolSystem, PtraceCapabilityIsRaisedOnlyWhenPermitted) {
   const bool permitted = StatusHasPtrace("CapPrm:\t");
   // In a child, so the test process keeps its own sets.
   EXPECT_EQ(InChild([] {
-              bool result = vorlix::Tools().AdjustProcessTokenPrivilege();
+              bool result = vorlix::Tools()->AdjustProcessTokenPrivilege();
               return result == StatusHasPtrace("CapPrm:\t") && result == StatusHasPtrace("CapEff:\t")
                          ? 0 : 1;
             }),
@@ -211,39 +211,39 @@ TEST(ToolSystem, PtraceCapabilityIsRaisedOnlyWhenPermitted) {
   // Permitted but not effective: raised.
   EXPECT_EQ(InChild([] {
               if (!SetPtrace(true, false) || StatusHasPtrace("CapEff:\t")) return 2;
-              return vorlix::Tools().AdjustProcessTokenPrivilege() && StatusHasPtrace("CapEff:\t")
+              return vorlix::Tools()->AdjustProcessTokenPrivilege() && StatusHasPtrace("CapEff:\t")
                          ? 0 : 1;
             }),
             0);
   // Not permitted: refused.
   EXPECT_EQ(InChild([] {
               if (!SetPtrace(false, false)) return 2;
-              return !vorlix::Tools().AdjustProcessTokenPrivilege() && !StatusHasPtrace("CapEff:\t")
+              return !vorlix::Tools()->AdjustProcessTokenPrivilege() && !StatusHasPtrace("CapEff:\t")
                          ? 0 : 1;
             }),
             0);
 }
 
 TEST(ToolService, RefusesBadRequestsEverywhere) {
-  EXPECT_FALSE(T().OperaterService(nullptr, 0));
-  EXPECT_FALSE(T().OperaterService("", 0));
-  EXPECT_FALSE(T().OperaterService("--help", 0));        // never taken for an option
-  EXPECT_FALSE(T().OperaterService("a b; reboot", 0));   // not a unit name
-  EXPECT_FALSE(T().OperaterService("systemd-journald", 3));
-  EXPECT_FALSE(T().OperaterService("systemd-journald", -1));
+  EXPECT_FALSE(T()->OperaterService(nullptr, 0));
+  EXPECT_FALSE(T()->OperaterService("", 0));
+  EXPECT_FALSE(T()->OperaterService("--help", 0));        // never taken for an option
+  EXPECT_FALSE(T()->OperaterService("a b; reboot", 0));   // not a unit name
+  EXPECT_FALSE(T()->OperaterService("systemd-journald", 3));
+  EXPECT_FALSE(T()->OperaterService("systemd-journald", -1));
 }
 
 TEST(ToolService, QueriesSystemdUnits) {
   struct stat st;
   if (lstat("/run/systemd/system", &st) != 0) {
-    EXPECT_FALSE(T().OperaterService("systemd-journald", 0)) << "no systemd: every operation fails";
+    EXPECT_FALSE(T()->OperaterService("systemd-journald", 0)) << "no systemd: every operation fails";
     GTEST_SKIP() << "this machine was not booted with systemd (no /run/systemd/system)";
   }
-  EXPECT_TRUE(T().OperaterService("systemd-journald", 0));
-  EXPECT_FALSE(T().OperaterService("vorlix-no-such-unit-xyz", 0));
+  EXPECT_TRUE(T()->OperaterService("systemd-journald", 0));
+  EXPECT_FALSE(T()->OperaterService("vorlix-no-such-unit-xyz", 0));
   // Starting a running service is refused and changes nothing.
-  EXPECT_FALSE(T().OperaterService("systemd-journald", 1));
-  EXPECT_TRUE(T().OperaterService("systemd-journald", 0));
+  EXPECT_FALSE(T()->OperaterService("systemd-journald", 1));
+  EXPECT_TRUE(T()->OperaterService("systemd-journald", 0));
 }
 
 }  // namespace

@@ -52,47 +52,47 @@ TEST(ToolReplace, ReplacesEveryOccurrenceWithoutRescanningInsertedText) {
   };
   for (const Case& c : cases) {
     char out[64] = {};
-    T().ReplaceString(c.text, c.search, c.replacement, out, sizeof(out));
+    T()->ReplaceString(c.text, c.search, c.replacement, out, sizeof(out));
     EXPECT_STREQ(out, c.expected) << c.text << " / " << (c.search ? c.search : "(null)");
   }
 }
 
 TEST(ToolReplace, ResultLargerThanOutIsRefusedNotOverflowed) {
   Guarded out(8);
-  T().ReplaceString("abababab", "a", "xyz", out.bytes, out.size);
+  T()->ReplaceString("abababab", "a", "xyz", out.bytes, out.size);
   EXPECT_EQ(out.bytes[0], '\0');
   EXPECT_TRUE(out.GuardIntact());
   // Exactly fitting (7 characters and the NUL) is copied.
   Guarded fits(8);
-  T().ReplaceString("abab", "b", "zz", fits.bytes, fits.size);
+  T()->ReplaceString("abab", "b", "zz", fits.bytes, fits.size);
   EXPECT_STREQ(fits.bytes, "azzazz");
-  T().ReplaceString("abc", "a", "b", nullptr, 10);  // no output: nothing happens
+  T()->ReplaceString("abc", "a", "b", nullptr, 10);  // no output: nothing happens
 }
 
 TEST(ToolRegex, MatchGivesWholeMatchAndGroupsAndReleaseFreesThem) {
   char** results = nullptr;
-  ASSERT_EQ(T().Regex("12-34", "(\\d+)-(\\d+)", &results, 0), 3);
+  ASSERT_EQ(T()->Regex("12-34", "(\\d+)-(\\d+)", &results, 0), 3);
   ASSERT_NE(results, nullptr);
   EXPECT_STREQ(results[0], "12-34");
   EXPECT_STREQ(results[1], "12");
   EXPECT_STREQ(results[2], "34");
   // Release with a count that does not match still frees every text (the leak checker sees it).
-  EXPECT_EQ(T().Regex(nullptr, nullptr, &results, 1), 0);
+  EXPECT_EQ(T()->Regex(nullptr, nullptr, &results, 1), 0);
   EXPECT_EQ(results, nullptr);
 
   // A group that took no part gives an empty text.
-  ASSERT_EQ(T().Regex("xb", "(a)|(b)", &results, 0), 3);
+  ASSERT_EQ(T()->Regex("xb", "(a)|(b)", &results, 0), 3);
   EXPECT_STREQ(results[0], "b");
   EXPECT_STREQ(results[1], "");
   EXPECT_STREQ(results[2], "b");
-  T().Regex(nullptr, nullptr, &results, 3);
+  T()->Regex(nullptr, nullptr, &results, 3);
 }
 
 TEST(ToolRegex, NoMatchAndBadPatternLeaveResultsUntouched) {
   char** results = nullptr;
-  EXPECT_LT(T().Regex("abc", "\\d+", &results, 0), 0);
+  EXPECT_LT(T()->Regex("abc", "\\d+", &results, 0), 0);
   EXPECT_EQ(results, nullptr);
-  EXPECT_EQ(T().Regex("abc", "(unclosed", &results, 0), 0);
+  EXPECT_EQ(T()->Regex("abc", "(unclosed", &results, 0), 0);
   EXPECT_EQ(results, nullptr);
 }
 
@@ -101,62 +101,62 @@ TEST(ToolRegex, ManyGroupsOnAShortSubjectAndRunawayPatternsAreBounded) {
   std::string pattern;
   for (int i = 0; i < 20; ++i) pattern += "(a)";
   char** results = nullptr;
-  ASSERT_EQ(T().Regex(std::string(20, 'a').c_str(), pattern.c_str(), &results, 0), 21);
+  ASSERT_EQ(T()->Regex(std::string(20, 'a').c_str(), pattern.c_str(), &results, 0), 21);
   EXPECT_STREQ(results[20], "a");
-  T().Regex(nullptr, nullptr, &results, 21);
+  T()->Regex(nullptr, nullptr, &results, 21);
 
   // Catastrophic backtracking ends at the match limit instead of running for ages.
   auto start = std::chrono::steady_clock::now();
   std::string subject = std::string(40, 'a') + "b";
-  EXPECT_LT(T().Regex(subject.c_str(), "^(a+)+$", &results, 0), -1);
+  EXPECT_LT(T()->Regex(subject.c_str(), "^(a+)+$", &results, 0), -1);
   EXPECT_EQ(results, nullptr);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST(ToolRandom, DrawsOnlyFromTheAlphabetAndWritesNoTerminator) {
   Guarded out(16);
-  ASSERT_TRUE(T().CreateRadomStr("z", 1, out.bytes, 16));
+  ASSERT_TRUE(T()->CreateRadomStr("z", 1, out.bytes, 16));
   EXPECT_EQ(std::string(out.bytes, 16), std::string(16, 'z'));
   EXPECT_TRUE(out.GuardIntact());
 
   char big[4000];
-  ASSERT_TRUE(T().CreateRadomStr("abc", 3, big, sizeof(big)));
+  ASSERT_TRUE(T()->CreateRadomStr("abc", 3, big, sizeof(big)));
   std::set<char> seen(big, big + sizeof(big));
   EXPECT_EQ(seen, (std::set<char>{'a', 'b', 'c'}));
 
   // Two texts drawn at once differ (no seeding by the clock's seconds).
   char first[32], second[32];
   const char* alphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
-  ASSERT_TRUE(T().CreateRadomStr(alphabet, 36, first, 32));
-  ASSERT_TRUE(T().CreateRadomStr(alphabet, 36, second, 32));
+  ASSERT_TRUE(T()->CreateRadomStr(alphabet, 36, first, 32));
+  ASSERT_TRUE(T()->CreateRadomStr(alphabet, 36, second, 32));
   EXPECT_NE(std::string(first, 32), std::string(second, 32));
 
   char small[4];
-  EXPECT_FALSE(T().CreateRadomStr("", 0, small, 4));
-  EXPECT_FALSE(T().CreateRadomStr("abc", 2, small, 4));  // size below the alphabet's length
-  EXPECT_FALSE(T().CreateRadomStr("abc", 3, small, 0));
-  EXPECT_FALSE(T().CreateRadomStr("abc", 3, nullptr, 4));
+  EXPECT_FALSE(T()->CreateRadomStr("", 0, small, 4));
+  EXPECT_FALSE(T()->CreateRadomStr("abc", 2, small, 4));  // size below the alphabet's length
+  EXPECT_FALSE(T()->CreateRadomStr("abc", 3, small, 0));
+  EXPECT_FALSE(T()->CreateRadomStr("abc", 3, nullptr, 4));
 }
 
 TEST(ToolGuid, NewGuidsAreRandomVersion4AndFormatAsText) {
   Guid a{}, b{};
-  T().GetGUID(&a);
-  T().GetGUID(&b);
+  T()->GetGUID(&a);
+  T()->GetGUID(&b);
   EXPECT_NE(memcmp(&a, &b, sizeof(a)), 0);
   EXPECT_EQ(a.Data3 >> 12, 4);
   EXPECT_EQ(a.Data4[0] & 0xC0, 0x80);
-  T().GetGUID(nullptr);
+  T()->GetGUID(nullptr);
 
   Guid known{0x01234567, 0x89AB, 0xCDEF, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
   char text[64];
-  EXPECT_EQ(T().GetStrFromGUID(known, text, sizeof(text)), 38);
+  EXPECT_EQ(T()->GetStrFromGUID(known, text, sizeof(text)), 38);
   EXPECT_STREQ(text, "{01234567-89AB-CDEF-0123-456789ABCDEF}");
-  EXPECT_EQ(T().GetStrFromGUID(known, text, 38), 0);  // no room for the NUL
+  EXPECT_EQ(T()->GetStrFromGUID(known, text, 38), 0);  // no room for the NUL
 }
 
 TEST(ToolTime, SecondsAndCalendarTimeConvertBothWays) {
   SystemTime t{};
-  ASSERT_NE(T().Int64ToSystemTime(0, &t), 0);
+  ASSERT_NE(T()->Int64ToSystemTime(0, &t), 0);
   EXPECT_EQ(t.wYear, 1970);
   EXPECT_EQ(t.wMonth, 1);
   EXPECT_EQ(t.wDay, 1);
@@ -174,7 +174,7 @@ TEST(ToolTime, SecondsAndCalendarTimeConvertBothWays) {
   };
   for (const Case& c : cases) {
     SystemTime s{};
-    ASSERT_NE(T().Int64ToSystemTime(c.seconds, &s), 0) << c.seconds;
+    ASSERT_NE(T()->Int64ToSystemTime(c.seconds, &s), 0) << c.seconds;
     EXPECT_EQ(s.wYear, c.year);
     EXPECT_EQ(s.wMonth, c.month);
     EXPECT_EQ(s.wDay, c.day);
@@ -183,16 +183,16 @@ TEST(ToolTime, SecondsAndCalendarTimeConvertBothWays) {
     EXPECT_EQ(s.wMinute, c.minute);
     EXPECT_EQ(s.wSecond, c.second);
     int64_t back = 0;
-    EXPECT_EQ(T().SystemTimeToInt64(s, &back), static_cast<int>(static_cast<uint32_t>(c.seconds)));
+    EXPECT_EQ(T()->SystemTimeToInt64(s, &back), static_cast<int>(static_cast<uint32_t>(c.seconds)));
     EXPECT_EQ(back, c.seconds);
   }
-  EXPECT_EQ(T().Int64ToSystemTime(-11644473601LL, &t), 0);  // before 1601
-  EXPECT_EQ(T().Int64ToSystemTime(0, nullptr), 0);
+  EXPECT_EQ(T()->Int64ToSystemTime(-11644473601LL, &t), 0);  // before 1601
+  EXPECT_EQ(T()->Int64ToSystemTime(0, nullptr), 0);
 
   for (SystemTime bad : {SystemTime{2001, 2, 0, 29, 0, 0, 0, 0}, SystemTime{2000, 13, 0, 1, 0, 0, 0, 0},
                          SystemTime{2000, 1, 0, 1, 24, 0, 0, 0}, SystemTime{1600, 1, 0, 1, 0, 0, 0, 0}}) {
     int64_t untouched = 77;
-    EXPECT_EQ(T().SystemTimeToInt64(bad, &untouched), 0);
+    EXPECT_EQ(T()->SystemTimeToInt64(bad, &untouched), 0);
     EXPECT_EQ(untouched, 77);
   }
 }
@@ -221,16 +221,16 @@ TEST(ToolTime, StrToTimeReadsLocalStandardTime) {
   for (const Case& c : cases) {
     setenv("TZ", c.zone, 1);
     tzset();
-    EXPECT_EQ(T().StrToTime(c.text), c.seconds) << c.zone << " " << c.text;
+    EXPECT_EQ(T()->StrToTime(c.text), c.seconds) << c.zone << " " << c.text;
   }
-  EXPECT_EQ(T().StrToTime(nullptr), 0);
+  EXPECT_EQ(T()->StrToTime(nullptr), 0);
   if (oldTz != nullptr) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
   tzset();
 }
 
 TEST(ToolTime, FileTimeTextHasItsFormat) {
   char text[32];
-  ASSERT_EQ(T().GetTimeForFile(text, sizeof(text)), 19);
+  ASSERT_EQ(T()->GetTimeForFile(text, sizeof(text)), 19);
   // yyyy_MM_dd_HH_mm_ss, and the current year.
   for (int i = 0; i < 19; ++i) {
     if (i == 4 || i == 7 || i == 10 || i == 13 || i == 16) {
@@ -243,7 +243,7 @@ TEST(ToolTime, FileTimeTextHasItsFormat) {
   struct tm local;
   localtime_r(&now, &local);
   EXPECT_EQ(atoi(text), local.tm_year + 1900);
-  EXPECT_EQ(T().GetTimeForFile(text, 19), 0);
+  EXPECT_EQ(T()->GetTimeForFile(text, 19), 0);
 }
 
 // A one-shot SNTP responder on the loopback interface.
@@ -303,7 +303,7 @@ TEST(ToolNetTime, ReadsTheServersTimeAsUtc) {
   setenv("VORLIX_NTP_SERVER", ("127.0.0.1:" + std::to_string(responder.port())).c_str(), 1);
   SystemTime t;
   memset(&t, 0xFF, sizeof(t));
-  EXPECT_EQ(T().GetTimeForNet(&t), &t);
+  EXPECT_EQ(T()->GetTimeForNet(&t), &t);
   EXPECT_EQ(t.wYear, 2016);
   EXPECT_EQ(t.wMonth, 3);
   EXPECT_EQ(t.wDay, 5);
@@ -321,7 +321,7 @@ TEST(ToolNetTime, SecondsOfTheNextEraCountFrom2036) {
   SntpResponder responder(NtpReply(100));  // 100 s after 2036-02-07 06:28:16 UTC
   setenv("VORLIX_NTP_SERVER", ("127.0.0.1:" + std::to_string(responder.port())).c_str(), 1);
   SystemTime t{};
-  T().GetTimeForNet(&t);
+  T()->GetTimeForNet(&t);
   EXPECT_EQ(t.wYear, 2036);
   EXPECT_EQ(t.wMonth, 2);
   EXPECT_EQ(t.wDay, 7);
@@ -336,7 +336,7 @@ TEST(ToolNetTime, ShortAnswerOrNoServerGivesZeros) {
     setenv("VORLIX_NTP_SERVER", ("127.0.0.1:" + std::to_string(responder.port())).c_str(), 1);
     SystemTime t;
     memset(&t, 0xFF, sizeof(t));
-    T().GetTimeForNet(&t);
+    T()->GetTimeForNet(&t);
     EXPECT_EQ(t.wYear + t.wMonth + t.wDay + t.wHour + t.wSecond, 0);
   }
   // A port nobody listens on: refused at once, not after the ten-second wait.
@@ -351,9 +351,9 @@ TEST(ToolNetTime, ShortAnswerOrNoServerGivesZeros) {
   setenv("VORLIX_NTP_SERVER", ("127.0.0.1:" + std::to_string(ntohs(address.sin_port))).c_str(), 1);
   SystemTime t;
   memset(&t, 0xFF, sizeof(t));
-  EXPECT_EQ(T().GetTimeForNet(&t), &t);
+  EXPECT_EQ(T()->GetTimeForNet(&t), &t);
   EXPECT_EQ(t.wYear + t.wMonth + t.wDay + t.wHour + t.wSecond, 0);
-  EXPECT_EQ(T().GetTimeForNet(nullptr), nullptr);
+  EXPECT_EQ(T()->GetTimeForNet(nullptr), nullptr);
   unsetenv("VORLIX_NTP_SERVER");
 }
 

@@ -15,9 +15,9 @@
 namespace tooltest {
 
 // The process's binding of libtool.so; a test fails when the library was not found.
-inline vorlix::ToolTable& T() {
-  vorlix::ToolTable& tools = vorlix::Tools();
-  EXPECT_NE(tools.module, nullptr) << "libtool.so not found in bin/";
+inline const vorlix::ToolTable& T() {
+  const vorlix::ToolTable& tools = vorlix::Tools();
+  EXPECT_TRUE(tools.IsLoaded()) << "libtool.so not found in bin/";
   return tools;
 }
 

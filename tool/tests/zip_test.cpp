@@ -57,7 +57,7 @@ TEST(ToolZip, RoundTripReadableByAnIndependentReader) {
   };
   for (const auto& [name, content] : files) WriteFile(source + name, content);
   std::string target = Scratch("zip-target") + "new/folder";  // created by the call
-  ASSERT_TRUE(T().ZipFilePath(source.c_str(), "out.zip", target.c_str()));
+  ASSERT_TRUE(T()->ZipFilePath(source.c_str(), "out.zip", target.c_str()));
   std::string archive = target + "/out.zip";
 
   // Python sees the same names and contents, and the archive's CRCs check out.
@@ -72,14 +72,14 @@ TEST(ToolZip, RoundTripReadableByAnIndependentReader) {
             0);
 
   std::string unpacked = Scratch("zip-unpacked");
-  ASSERT_TRUE(T().UnZipFilePath(archive.c_str(), unpacked.c_str()));
+  ASSERT_TRUE(T()->UnZipFilePath(archive.c_str(), unpacked.c_str()));
   EXPECT_EQ(Tree(unpacked), files);
 }
 
 TEST(ToolZip, ArchiveInsideItsOwnSourceIsNotPackedIntoItself) {
   std::string source = Scratch("zip-self");
   WriteFile(source + "a.txt", "a");
-  ASSERT_TRUE(T().ZipFilePath(source.c_str(), "self.zip", source.c_str()));
+  ASSERT_TRUE(T()->ZipFilePath(source.c_str(), "self.zip", source.c_str()));
   EXPECT_EQ(Python("import zipfile\n"
                    "assert zipfile.ZipFile('" + source + "self.zip').namelist() == ['a.txt']\n"),
             0);
@@ -88,20 +88,20 @@ TEST(ToolZip, ArchiveInsideItsOwnSourceIsNotPackedIntoItself) {
 TEST(ToolZip, FoldersAndEmptyArchivesUnpackAndFailuresAreReported) {
   std::string root = Scratch("zip-misc");
   ASSERT_EQ(Python(MakeZip(root + "empty.zip", "  pass\n")), 0);
-  EXPECT_TRUE(T().UnZipFilePath((root + "empty.zip").c_str(), (root + "out1").c_str()));
+  EXPECT_TRUE(T()->UnZipFilePath((root + "empty.zip").c_str(), (root + "out1").c_str()));
   ASSERT_EQ(Python(MakeZip(root + "dirs.zip", "  z.writestr('d/e/', '')\n"
                                               "  z.writestr('d\\\\win.txt', 'w')\n"
                                               "  z.writestr('./f.txt', 'f')\n")),
             0);
-  ASSERT_TRUE(T().UnZipFilePath((root + "dirs.zip").c_str(), (root + "out2").c_str()));
+  ASSERT_TRUE(T()->UnZipFilePath((root + "dirs.zip").c_str(), (root + "out2").c_str()));
   EXPECT_TRUE(fs::is_directory(root + "out2/d/e"));
   EXPECT_EQ(ReadFile(root + "out2/d/win.txt"), "w");
   EXPECT_EQ(ReadFile(root + "out2/f.txt"), "f");
 
-  EXPECT_FALSE(T().UnZipFilePath((root + "missing.zip").c_str(), (root + "out3").c_str()));
+  EXPECT_FALSE(T()->UnZipFilePath((root + "missing.zip").c_str(), (root + "out3").c_str()));
   WriteFile(root + "junk.zip", "this is not a zip archive");
-  EXPECT_FALSE(T().UnZipFilePath((root + "junk.zip").c_str(), (root + "out3").c_str()));
-  EXPECT_FALSE(T().ZipFilePath((root + "no-such-source").c_str(), "x.zip", root.c_str()));
+  EXPECT_FALSE(T()->UnZipFilePath((root + "junk.zip").c_str(), (root + "out3").c_str()));
+  EXPECT_FALSE(T()->ZipFilePath((root + "no-such-source").c_str(), "x.zip", root.c_str()));
 
   // A stored entry whose bytes were damaged fails its CRC check.
   ASSERT_EQ(Python("import zipfile\n"
@@ -112,7 +112,7 @@ TEST(ToolZip, FoldersAndEmptyArchivesUnpackAndFailuresAreReported) {
                    "b[i + 10] = ord('B')\n"
                    "open('" + root + "crc.zip', 'wb').write(b)\n"),
             0);
-  EXPECT_FALSE(T().UnZipFilePath((root + "crc.zip").c_str(), (root + "out4").c_str()));
+  EXPECT_FALSE(T()->UnZipFilePath((root + "crc.zip").c_str(), (root + "out4").c_str()));
 }
 
 TEST(ToolZip, HostileEntriesAreRefusedAndNothingIsWrittenOutside) {
@@ -140,7 +140,7 @@ TEST(ToolZip, HostileEntriesAreRefusedAndNothingIsWrittenOutside) {
               0)
         << c.label;
     std::string target = root + "target/inner";
-    EXPECT_FALSE(T().UnZipFilePath(archive.c_str(), target.c_str())) << c.label;
+    EXPECT_FALSE(T()->UnZipFilePath(archive.c_str(), target.c_str())) << c.label;
     EXPECT_EQ(ReadFile(target + "/before.txt"), "b") << c.label;
     EXPECT_EQ(ReadFile(target + "/after.txt"), "a") << c.label;
     EXPECT_FALSE(fs::exists(root + "escape.txt")) << c.label;
@@ -160,12 +160,12 @@ TEST(ToolZip, LinksAlreadyInTheTargetAreNotFollowed) {
   fs::create_symlink(outside + "victim.txt", target + "file.txt");
 
   ASSERT_EQ(Python(MakeZip(root + "through-dir.zip", "  z.writestr('dir/new.txt', 'x')\n")), 0);
-  EXPECT_FALSE(T().UnZipFilePath((root + "through-dir.zip").c_str(), target.c_str()));
+  EXPECT_FALSE(T()->UnZipFilePath((root + "through-dir.zip").c_str(), target.c_str()));
   EXPECT_FALSE(fs::exists(outside + "new.txt"));
 
   // A link where a file goes is replaced by the file; its target stays as it was.
   ASSERT_EQ(Python(MakeZip(root + "over-link.zip", "  z.writestr('file.txt', 'new')\n")), 0);
-  EXPECT_TRUE(T().UnZipFilePath((root + "over-link.zip").c_str(), target.c_str()));
+  EXPECT_TRUE(T()->UnZipFilePath((root + "over-link.zip").c_str(), target.c_str()));
   EXPECT_FALSE(fs::is_symlink(target + "file.txt"));
   EXPECT_EQ(ReadFile(target + "file.txt"), "new");
   EXPECT_EQ(ReadFile(outside + "victim.txt"), "keep");
@@ -179,20 +179,20 @@ TEST(ToolZip, UnpackingStopsAtTheSizeBound) {
             0);
   ASSERT_LT(fs::file_size(root + "bomb.zip"), 100000u);
   setenv("VORLIX_UNZIP_MAX_BYTES", "1000000", 1);
-  EXPECT_FALSE(T().UnZipFilePath((root + "bomb.zip").c_str(), (root + "out").c_str()));
+  EXPECT_FALSE(T()->UnZipFilePath((root + "bomb.zip").c_str(), (root + "out").c_str()));
   EXPECT_FALSE(fs::exists(root + "out/zeros.bin"));
   EXPECT_EQ(ReadFile(root + "out/small.txt"), "ok");
 
   // Many entries each within the bound still stop when their total passes it.
   std::string many = "  for i in range(20):\n    z.writestr('part%d.bin' % i, bytes(100000))\n";
   ASSERT_EQ(Python(MakeZip(root + "many.zip", many)), 0);
-  EXPECT_FALSE(T().UnZipFilePath((root + "many.zip").c_str(), (root + "out-many").c_str()));
+  EXPECT_FALSE(T()->UnZipFilePath((root + "many.zip").c_str(), (root + "out-many").c_str()));
   size_t total = 0;
   for (const auto& entry : fs::directory_iterator(root + "out-many")) total += entry.file_size();
   EXPECT_LE(total, 1000000u);
 
   setenv("VORLIX_UNZIP_MAX_BYTES", "100000000", 1);
-  EXPECT_TRUE(T().UnZipFilePath((root + "bomb.zip").c_str(), (root + "out-allowed").c_str()));
+  EXPECT_TRUE(T()->UnZipFilePath((root + "bomb.zip").c_str(), (root + "out-allowed").c_str()));
   EXPECT_EQ(fs::file_size(root + "out-allowed/zeros.bin"), 8u << 20);
   unsetenv("VORLIX_UNZIP_MAX_BYTES");
 }

@@ -6,8 +6,8 @@
 #include "vorlix/tool_table.h"
 
 std::string ItemsFilePath() {
-  vorlix::ToolTable& tools = vorlix::Tools();
-  if (tools.GetCurrentFilePath == nullptr) return "items/items.xml";
+  const vorlix::ToolTable& tools = vorlix::Tools();
+  if (tools->GetCurrentFilePath == nullptr) return "items/items.xml";
   std::string folder = tools.FilePathText();
   // Without the program's folder the file is looked for against the current folder.
   if (folder.empty()) return "items/items.xml";
@@ -17,7 +17,7 @@ std::string ItemsFilePath() {
 
 CodeList SplitCodeList(const std::string& text) {
   CodeList parts;
-  if (vorlix::Tools().SplitString != nullptr) {
+  if (vorlix::Tools()->SplitString != nullptr) {
     vorlix::Tools().SplitText(text, ";", false, parts);
   } else {
     size_t start = 0;

@@ -1,11 +1,12 @@
 // LogTable and WriteLog: a deliverable's binding of the log component.
 //
 // The log component "log" has five entries, each taking one NUL-terminated text. Each
-// deliverable binds them once for the process (Logs()), on first use; a missing library or entry
-// leaves its slot null and the calls that need it silently do nothing. Logging never fails its
-// caller. First use must happen before a second thread logs; afterwards the table is read-only,
-// and the component itself is safe to call from several threads.
+// deliverable binds them once for the process (Logs()), on first use (thread-safe); a missing
+// library or entry leaves its slot null and the calls that need it silently do nothing. Logging
+// never fails its caller, and the component itself is safe to call from several threads.
 #pragma once
+
+#include "vorlix/library.h"
 
 namespace vorlix {
 
@@ -18,25 +19,19 @@ enum LogLevel : int {
 
 using LogEntry = void (*)(const char* text);
 
-struct LogTable {
-  LogEntry CreateLog = nullptr;
-  LogEntry Debug = nullptr;
-  LogEntry Info = nullptr;
-  LogEntry Warn = nullptr;
-  LogEntry Error = nullptr;
-  void* module = nullptr;
+#define VORLIX_LOG_ENTRIES(X) \
+  X(LogEntry, CreateLog)      \
+  X(LogEntry, Debug)          \
+  X(LogEntry, Info)           \
+  X(LogEntry, Warn)           \
+  X(LogEntry, Error)
+VORLIX_ENTRY_TABLE(LogEntries, "log", VORLIX_LOG_ENTRIES);
 
-  LogTable() = default;
-  ~LogTable();
-  LogTable(const LogTable&) = delete;
-  LogTable& operator=(const LogTable&) = delete;
+using LogTable = Binding<LogEntries>;
 
-  // Loads the library (if not yet loaded) and fills every empty slot.
-  void Bind();
-};
-
-// The deliverable's process-wide table, bound on first use.
-LogTable& Logs();
+// The deliverable's process-wide table, bound on first use and released at process exit (or
+// when the deliverable is unloaded).
+const LogTable& Logs();
 
 // Calls CreateLog(name) when it is bound.
 void StartLog(const char* name);

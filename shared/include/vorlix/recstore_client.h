@@ -1,14 +1,41 @@
-// Recstore: a client object of the record store library.
+// The record store's entries, and client objects that bind them.
 //
-// Construction loads the library "Recstore" by name, binds its seven entries and calls
-// InitSearch; destruction releases the library and nulls the entries. Every entry the library
-// does not export stays null, and every caller checks before calling. Each object that needs the
-// record store owns its own client.
+// Construction loads the library "Recstore" by name, binds its entries and calls InitSearch;
+// destruction releases the library. Every entry the library does not export stays null, and
+// every caller checks before calling. Each object that needs the record store owns its own
+// client.
 #pragma once
 
 #include "recstore.h"
+#include "vorlix/library.h"
 
+namespace vorlix {
+
+#define VORLIX_RECSTORE_ENTRIES(X)                                 \
+  X(decltype(&::InitSearch), InitSearch)                           \
+  X(decltype(&::SearchData), SearchData)                           \
+  X(decltype(&::OperaterData), OperaterData)                       \
+  X(decltype(&::InitData), InitData)                               \
+  X(decltype(&::InitDataByName), InitDataByName)                   \
+  X(decltype(&::LoadStandName), LoadStandName)                     \
+  X(decltype(&::LoadItemDataByStandName), LoadItemDataByStandName)
+VORLIX_ENTRY_TABLE(RecstoreEntries, "Recstore", VORLIX_RECSTORE_ENTRIES);
+
+// The record store bound and initialised: store->SearchData(&callback, &criteria).
+class RecstoreClient : public Binding<RecstoreEntries> {
+ public:
+  RecstoreClient() {
+    if ((*this)->InitSearch != nullptr) (*this)->InitSearch();
+  }
+};
+
+}  // namespace vorlix
+
+// The program's client with writable public entries, kept until the program binds through
+// vorlix::RecstoreClient (and replaces entries in tests through ReplaceEntry).
 class Recstore {
+  vorlix::RecstoreClient binding_;  // first: bound before the entries below are copied from it
+
  public:
   Recstore();
   ~Recstore();
