@@ -1,7 +1,5 @@
 # Benchmarks of the program vorlix: filling and scrolling the record list with the answer of a
 # 100,000-record search, and start-up to the painted main window against an empty Qt main window.
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
-
 vorlix_add_bench(app_list_bench SOURCES app_list_bench.cpp LIBS vorlix_app PkgConfig::SQLCIPHER)
 
 # The baseline of the start-up benchmark: an empty main window of the same size, shown and

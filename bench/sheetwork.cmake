@@ -1,7 +1,7 @@
 # Spreadsheet library benchmarks (included by bench/CMakeLists.txt).
 vorlix_add_bench(sheetwork_bench
   SOURCES sheetwork_bench.cpp ${PROJECT_SOURCE_DIR}/sheetwork/src/workbook_reader.cpp
-  LIBS xlsengine PkgConfig::SHEETWORK_MINIZIP PkgConfig::SHEETWORK_TINYXML2)
+  LIBS xlsengine PkgConfig::MINIZIP PkgConfig::TINYXML2)
 target_include_directories(sheetwork_bench PRIVATE
   ${PROJECT_SOURCE_DIR}/sheetwork/include
   ${PROJECT_SOURCE_DIR}/sheetwork/src
@@ -11,7 +11,7 @@ target_compile_definitions(sheetwork_bench PRIVATE VORLIX_BENCH_DIR="${CMAKE_CUR
 # The peak-memory helper: one export or one read in a process of its own.
 add_executable(sheetwork_peak sheetwork_peak.cpp ${PROJECT_SOURCE_DIR}/sheetwork/src/workbook_reader.cpp)
 target_link_libraries(sheetwork_peak PRIVATE xlsengine vorlix_shared
-  PkgConfig::SHEETWORK_MINIZIP PkgConfig::SHEETWORK_TINYXML2 ${CMAKE_DL_LIBS})
+  PkgConfig::MINIZIP PkgConfig::TINYXML2 ${CMAKE_DL_LIBS})
 target_include_directories(sheetwork_peak PRIVATE
   ${PROJECT_SOURCE_DIR}/sheetwork/include
   ${PROJECT_SOURCE_DIR}/sheetwork/src

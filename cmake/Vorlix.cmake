@@ -7,11 +7,25 @@ set(VORLIX_DIST ${CMAKE_BINARY_DIR}/dist CACHE INTERNAL "runnable program folder
 file(MAKE_DIRECTORY ${VORLIX_DIST}/bin ${VORLIX_DIST}/db ${VORLIX_DIST}/items
      ${VORLIX_DIST}/templete ${VORLIX_DIST}/inner ${VORLIX_DIST}/log)
 
+# Every dependency is found here, once, and is required: a missing one stops the configuration
+# with its name. Each pkg-config module is the imported target PkgConfig::<NAME> everywhere.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-# Libraries several folders use, visible everywhere.
-pkg_check_modules(SQLCIPHER REQUIRED IMPORTED_TARGET GLOBAL sqlcipher)
-pkg_check_modules(SPDLOG REQUIRED IMPORTED_TARGET GLOBAL spdlog)
+foreach(module
+    "SQLCIPHER sqlcipher" "SPDLOG spdlog" "PCRE2 libpcre2-8" "ZLIB zlib" "MINIZIP minizip"
+    "TINYXML2 tinyxml2" "GSF libgsf-1" "UDEV libudev")
+  string(REPLACE " " ";" pair ${module})
+  list(GET pair 0 prefix)
+  list(GET pair 1 package)
+  pkg_check_modules(${prefix} REQUIRED IMPORTED_TARGET GLOBAL ${package})
+endforeach()
+find_package(Qt6 REQUIRED COMPONENTS Widgets DBus Charts Svg PrintSupport Test)
+if(VORLIX_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(VORLIX_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
 # SQLCipher declares sqlite3_key() only for codec builds.
 set_property(TARGET PkgConfig::SQLCIPHER APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS SQLITE_HAS_CODEC)
 
@@ -49,22 +63,38 @@ function(vorlix_add_library name)
   add_dependencies(vorlix_dist ${name})
 endfunction()
 
-# vorlix_add_test(<name> SOURCES ... [LIBS ...])
-# A GoogleTest executable that runs from a fresh scratch program folder (see testing/).
+# vorlix_add_test(<name> SOURCES ... [LIBS ...] [PLAIN] [TIMEOUT <s>])
+# vorlix_add_test(<name> COMMAND ... [TIMEOUT <s>] [SKIP_RETURN_CODE <n>])
+# The one way a test is added. With SOURCES: a GoogleTest executable that runs from a fresh
+# scratch program folder (see testing/) after the program folder is built; PLAIN links the plain
+# GoogleTest main instead, for code tested without the program folder. With COMMAND: a test that
+# runs the command (a script driving built programs). Every test gets the program folder and the
+# test build of the database component in its environment, and a time limit (600 s by default).
 function(vorlix_add_test name)
   if(NOT VORLIX_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE vorlix_test_main vorlix_shared ${ARG_LIBS})
-  add_dependencies(${name} vorlix_dist)
-  add_test(NAME ${name} COMMAND ${name})
+  cmake_parse_arguments(ARG "PLAIN" "TIMEOUT;SKIP_RETURN_CODE" "SOURCES;LIBS;COMMAND" ${ARGN})
+  if(ARG_COMMAND)
+    add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+  else()
+    add_executable(${name} ${ARG_SOURCES})
+    if(ARG_PLAIN)
+      target_link_libraries(${name} PRIVATE GTest::gtest_main ${ARG_LIBS})
+    else()
+      target_link_libraries(${name} PRIVATE vorlix_test_main vorlix_shared ${ARG_LIBS})
+      add_dependencies(${name} vorlix_dist)
+    endif()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "VORLIX_DIST=${VORLIX_DIST};VORLIX_TESTHOOKS=${CMAKE_BINARY_DIR}/testhooks;QT_QPA_PLATFORM=offscreen")
+  if(ARG_SKIP_RETURN_CODE)
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE ${ARG_SKIP_RETURN_CODE})
+  endif()
 endfunction()
 
 # vorlix_ship(<destination relative to the program folder> <source file>)
