@@ -198,7 +198,7 @@ TEST(TrendModel, SeriesOfOneItemInTimeOrderWithLeftOutRecordsCounted) {
       Row(0, "GLU", "5.0", "2026/01/03 08:00:00"),
       Row(1, "TC", "4.0", "2026/01/01 08:00:00"),
       Row(2, "GLU", "abc", "2026/01/04 08:00:00"),
-      Row(3, "GLU", " 6.0 ", "2026/01/01 08:00:00", "mg/dL"),
+      Row(3, "GLU", " 6.0 ", "2026/01/01 08:00:00", " mg/dL "),
       Row(4, "GLU", "7.0", "yesterday"),
       Row(5, "GLU", "<0.5", "yesterday"),
       Row(6, "GLU", "4.0", "2026/01/02 08:00:00"),
@@ -223,8 +223,10 @@ TEST(TrendModel, SeriesOfOneItemInTimeOrderWithLeftOutRecordsCounted) {
   EXPECT_EQ(ids, (std::vector<int>{1003, 1007, 1006, 1000}));
   EXPECT_EQ(values, (std::vector<double>{6.0, 4.5, 4.0, 5.0}));
   EXPECT_EQ(model.Points()[0].sampleNum, "S3");
-  EXPECT_EQ(model.Points()[0].timeText, "2026/01/01 08:00:00");
   EXPECT_EQ(model.Units(), (std::vector<std::string>{"mg/dL", "mmol/L"}));
+  std::vector<uint32_t> units;
+  for (const auto& p : model.Points()) units.push_back(p.unit);
+  EXPECT_EQ(units, (std::vector<uint32_t>{0, 1, 1, 1}));
   EXPECT_EQ(model.ValuesNotNumbers(), 2u);  // rows 2 and 5 (row 5's time is not counted again)
   EXPECT_EQ(model.TimesNotDates(), 1u);     // row 4
   EXPECT_EQ(model.Stats().count, 4u);

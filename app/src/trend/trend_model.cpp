@@ -223,7 +223,6 @@ void TrendModel::Load(std::span<const Source> records, std::string_view item) {
   m_units.clear();
   m_valuesNotNumbers = 0;
   m_timesNotDates = 0;
-  std::vector<std::string_view> units;  // per point, until the points are sorted
   for (const Source& source : records) {
     const TestRecord& r = *source.record;
     if (Field(r.Analyte) != item) continue;
@@ -237,24 +236,28 @@ void TrendModel::Load(std::span<const Source> records, std::string_view item) {
       ++m_timesNotDates;
       continue;
     }
-    m_points.push_back({source.row, r.ID, *time, *value, std::string(Field(r.SampleNum)),
-                        std::string(Field(r.CheckTime)), 0});
-    units.push_back(Trim(Field(r.Unit)));
-  }
-  std::vector<size_t> order(m_points.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [this](size_t a, size_t b) { return m_points[a].time < m_points[b].time; });
-  std::vector<Point> sorted;
-  sorted.reserve(m_points.size());
-  for (size_t i : order) {
-    sorted.push_back(std::move(m_points[i]));
-    if (!units[i].empty() &&
-        std::find(m_units.begin(), m_units.end(), units[i]) == m_units.end()) {
-      m_units.emplace_back(units[i]);
+    uint32_t unit = Point::kNoUnit;
+    if (const std::string_view text = Trim(Field(r.Unit)); !text.empty()) {
+      unit = static_cast<uint32_t>(std::find(m_units.begin(), m_units.end(), text) - m_units.begin());
+      if (unit == m_units.size()) m_units.emplace_back(text);
     }
+    m_points.push_back({source.row, r.ID, *time, *value, std::string(Field(r.SampleNum)), unit, 0});
   }
-  m_points = std::move(sorted);
+  std::stable_sort(m_points.begin(), m_points.end(),
+                   [](const Point& a, const Point& b) { return a.time < b.time; });
+  // Units were numbered in list order; number them again in time order.
+  std::vector<uint32_t> renumbered(m_units.size(), Point::kNoUnit);
+  std::vector<std::string> units;
+  units.reserve(m_units.size());
+  for (Point& p : m_points) {
+    if (p.unit == Point::kNoUnit) continue;
+    if (renumbered[p.unit] == Point::kNoUnit) {
+      renumbered[p.unit] = static_cast<uint32_t>(units.size());
+      units.push_back(std::move(m_units[p.unit]));
+    }
+    p.unit = renumbered[p.unit];
+  }
+  m_units = std::move(units);
   Evaluate();
 }
 

@@ -83,13 +83,15 @@ struct Source {
 };
 
 struct Point {
-  int row;             // list row of the record
-  int recordId;        // the record's ID, to find it again if the list has changed
-  int64_t time;        // test time, as ParseTime counts it
+  static constexpr uint32_t kNoUnit = UINT32_MAX;
+
+  int row;        // list row of the record
+  int recordId;   // the record's ID, to find it again if the list has changed
+  int64_t time;   // test time, as ParseTime counts it (FormatTime gives the record's text back)
   double value;
   std::string sampleNum;
-  std::string timeText;  // the record's time text
-  int beyond = 0;        // 3: beyond 3 SD; 2: beyond 2 SD (not 3); 0: otherwise or no limits
+  uint32_t unit = kNoUnit;  // index into TrendModel::Units(); kNoUnit for a record without unit
+  int beyond = 0;           // 3: beyond 3 SD; 2: beyond 2 SD (not 3); 0: otherwise or no limits
 };
 
 // A baseline period, both ends included, as ParseTime counts time.
@@ -112,7 +114,8 @@ class TrendModel {
   const std::string& Item() const { return m_item; }
   // The plotted points in time order (equal times keep the list order).
   const std::vector<Point>& Points() const { return m_points; }
-  // The distinct units of the plotted points, in time order of first use.
+  // The distinct units of the plotted points (blanks around them removed), in time order of
+  // first use.
   const std::vector<std::string>& Units() const { return m_units; }
   // Records of the item left out because their value is not a number.
   size_t ValuesNotNumbers() const { return m_valuesNotNumbers; }
