@@ -115,15 +115,15 @@ TEST_F(ViewTest, ModelNamesAreMergedIntoTheModelBoxOnce) {
 }
 
 TEST_F(ViewTest, ContextMenuCommandsSetInvertAndClearCheckMarks) {
-  const int ids[] = {32781, 32782, 32783};
-  const QStringList captions = {"Select All", "Deselect All", "Cancel"};
-  ASSERT_EQ(window->ContextMenu()->actions().size(), 3);
-  for (int i = 0; i < 3; ++i) {
+  const int ids[] = {32781, 32782, 32783, 0, 32785};
+  const QStringList captions = {"Select All", "Deselect All", "Cancel", "", "Trend"};
+  ASSERT_EQ(window->ContextMenu()->actions().size(), 5);
+  for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(window->ContextMenu()->actions()[i]->data().toInt(), ids[i]);
     EXPECT_EQ(window->ContextMenu()->actions()[i]->text(), captions[i]);
   }
-  // On an empty list the commands change nothing (and do not fail).
-  for (QAction* command : window->ContextMenu()->actions()) command->trigger();
+  // On an empty list the check commands change nothing (and do not fail).
+  for (int i = 0; i < 3; ++i) window->ContextMenu()->actions()[i]->trigger();
 
   for (int i = 0; i < 3; ++i) List(MakeRecord("GLU", "S", "1"), i + 1);
   auto checks = [&] {

@@ -41,7 +41,7 @@ TEST_F(WindowTest, MenuHoldsTheCommandsInOrder) {
   const std::vector<std::vector<int>> items = {{32771, 32772, 32773, 0, 32774},
                                                {32775, 32776, 32777, 32778},
                                                {32779, 32780, 32784},
-                                               {59392, 59393},
+                                               {59392, 59393, 0, 32785},
                                                {57664}};
   for (int i = 0; i < popups.size(); ++i) {
     EXPECT_EQ(popups[i]->text(), titles[i]);
@@ -58,11 +58,11 @@ TEST_F(WindowTest, MenuHoldsTheCommandsInOrder) {
   EXPECT_TRUE(window->Command(32784)->isEnabled());
 }
 
-TEST_F(WindowTest, ToolbarHasEightImageButtonsAndTheStatusBarFourPanes) {
-  const int order[] = {32771, 32772, 32773, 32779, 32775, 32776, 32777, 32778};
+TEST_F(WindowTest, ToolbarHasNineImageButtonsAndTheStatusBarFourPanes) {
+  const int order[] = {32771, 32772, 32773, 32779, 32775, 32776, 32777, 32778, 32785};
   const QList<QAction*> buttons = window->ToolBar()->actions();
-  ASSERT_EQ(buttons.size(), 8);
-  for (int i = 0; i < 8; ++i) {
+  ASSERT_EQ(buttons.size(), 9);
+  for (int i = 0; i < 9; ++i) {
     EXPECT_EQ(buttons[i], window->Command(order[i]));
     QWidget* button = window->ToolBar()->widgetForAction(buttons[i]);
     EXPECT_EQ(button->size(), QSize(125, 69));

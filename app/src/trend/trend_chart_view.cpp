@@ -159,6 +159,7 @@ QPointF TrendChartView::ValueAt(const QPoint& at) const {
 }
 
 QPointF TrendChartView::PositionOf(int index) const {
+  if (index < 0 || index >= m_points.size()) return QPointF();
   const QPointF inChart = chart()->mapToPosition(m_points[index], m_series);
   return QPointF(mapFromScene(chart()->mapToScene(inChart)));
 }

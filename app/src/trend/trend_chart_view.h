@@ -55,7 +55,7 @@ class TrendChartView : public QChartView {
 
   // The point drawn nearest to `at` (viewport pixels) within kHitRadius, or -1.
   int PointAt(const QPoint& at) const;
-  // Where a point is drawn, in viewport pixels.
+  // Where a point is drawn, in viewport pixels; (0, 0) for an index out of range.
   QPointF PositionOf(int index) const;
 
  signals:

@@ -259,7 +259,50 @@ QLineSeries* TrendWindow::LimitSeries(int k, bool upper) const {
   return m_limits[2 * k - (upper ? 1 : 0)];
 }
 
-void TrendWindow::SetDialogs(Dialogs dialogs) { m_dialogs = std::move(dialogs); }
+void TrendWindow::SetDialogs(Dialogs dialogs) {
+  if (dialogs.saveFile) m_dialogs.saveFile = std::move(dialogs.saveFile);
+  if (dialogs.print) m_dialogs.print = std::move(dialogs.print);
+  if (dialogs.message) m_dialogs.message = std::move(dialogs.message);
+}
+
+QPixmap TrendWindow::ToolbarImage(const QSize& size, const QString& caption) {
+  QImage image(size, QImage::Format_RGB888);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  // The chart fills the picture above a 17-pixel caption line.
+  const QRectF chart(size.width() * 0.22, 4, size.width() * 0.56, size.height() - 23);
+  p.setPen(QPen(QColor(0x33, 0x3d, 0x4a), 1.5));
+  p.drawLine(chart.topLeft(), chart.bottomLeft());
+  p.drawLine(chart.bottomLeft(), chart.bottomRight());
+  const double mid = chart.center().y(), step = chart.height() / 6;
+  p.setPen(QPen(kMeanColour, 1.2));
+  p.drawLine(QPointF(chart.left(), mid), QPointF(chart.right(), mid));
+  p.setPen(QPen(kBeyond3Colour, 1, Qt::DashLine));
+  for (double y : {mid - 2.4 * step, mid + 2.4 * step}) {
+    p.drawLine(QPointF(chart.left(), y), QPointF(chart.right(), y));
+  }
+  const double ys[] = {0.3, -0.8, 0.6, -0.2, 1.1, -0.5, 0.4, -2.9, 0.2};
+  QPolygonF line;
+  for (int i = 0; i < 9; ++i) {
+    line << QPointF(chart.left() + 4 + i * (chart.width() - 8) / 8, mid + ys[i] * step);
+  }
+  p.setPen(QPen(kValueColour, 1.5));
+  p.drawPolyline(line);
+  p.setPen(Qt::NoPen);
+  for (int i = 0; i < 9; ++i) {
+    p.setBrush(i == 7 ? kBeyond3Colour : kValueColour);
+    p.drawEllipse(line[i], i == 7 ? 3.5 : 2.2, i == 7 ? 3.5 : 2.2);
+  }
+  QFont font("DejaVu Sans");
+  font.setPixelSize(11);
+  p.setFont(font);
+  p.setPen(QColor(0x33, 0x3d, 0x4a));
+  p.drawText(QRect(0, size.height() - 17, size.width(), 16), Qt::AlignCenter, caption);
+  p.end();
+  return QPixmap::fromImage(image);
+}
 
 void TrendWindow::SetRecords(std::vector<Listed> records, const std::string& item) {
   m_records = std::move(records);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <QList>
+#include <QPixmap>
 #include <QPointF>
 #include <QString>
 #include <QWidget>
@@ -74,7 +75,11 @@ class TrendWindow : public QWidget {
   // choose it.
   void SetBaseline(std::optional<trend::Period> baseline);
 
+  // Replaces the dialogs that `dialogs` sets; those it leaves empty stay as they are.
   void SetDialogs(Dialogs dialogs);
+
+  // The toolbar picture of the command that opens the window: a small chart over the caption.
+  static QPixmap ToolbarImage(const QSize& size, const QString& caption);
 
   // Save and print without asking; false (with the reason in `error`) when nothing was written.
   bool SavePng(const QString& path, QString* error = nullptr);

@@ -14,6 +14,10 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "about_dlg.h"
 #include "commands/record_commands.h"
 #include "commands/user_prompt.h"
@@ -23,6 +27,7 @@
 #include "search/search_panel.h"
 #include "search_edit.h"
 #include "texts.h"
+#include "trend/trend_window.h"
 #include "window/status.h"
 
 namespace {
@@ -121,6 +126,9 @@ void MainWindow::createActions() {
   statusBarAct->setChecked(true);
   connect(statusBarAct, &QAction::toggled, statusBar(), &QWidget::setVisible);
 
+  trendAct = make(tr("Trend"), 32785);
+  connect(trendAct, &QAction::triggered, this, &MainWindow::showTrend);
+
   aboutAct = make(tr("About Vorlix(&A)..."), 57664);
   connect(aboutAct, &QAction::triggered, this, &MainWindow::about);
 
@@ -152,6 +160,13 @@ void MainWindow::createToolBar() {
       button->setToolTip(buttons[i]->text());
     }
   }
+  trendAct->setIcon(
+      QIcon(TrendWindow::ToolbarImage(QSize(kToolbarImageWidth, kToolbarImageHeight), tr("Trend"))));
+  m_toolBar->addAction(trendAct);
+  if (QWidget* button = m_toolBar->widgetForAction(trendAct)) {
+    button->setFixedSize(kButtonWidth, kButtonHeight);
+    button->setToolTip(trendAct->text());
+  }
   addToolBar(Qt::TopToolBarArea, m_toolBar);
   toolBarAct = m_toolBar->toggleViewAction();
   toolBarAct->setText(tr("Toolbar(&T)"));
@@ -180,6 +195,8 @@ void MainWindow::createMenus() {
   QMenu* viewMenu = menuBar()->addMenu(tr("View(&V)"));
   viewMenu->addAction(toolBarAct);
   viewMenu->addAction(statusBarAct);
+  viewMenu->addSeparator();
+  viewMenu->addAction(trendAct);
 
   QMenu* helpMenu = menuBar()->addMenu(tr("Help(&H)"));
   helpMenu->addAction(aboutAct);
@@ -190,6 +207,8 @@ void MainWindow::createContextMenu() {
   m_contextMenu->addAction(selectAllAct);
   m_contextMenu->addAction(deselectAllAct);
   m_contextMenu->addAction(cancelChecksAct);
+  m_contextMenu->addSeparator();
+  m_contextMenu->addAction(trendAct);
   m_list->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
     m_contextMenu->popup(m_list->viewport()->mapToGlobal(position));
@@ -230,6 +249,48 @@ void MainWindow::InitialUpdate() {
 void MainWindow::about() {
   CAboutDlg about(this);
   UserPrompt::Current().RunDialog(&about);
+}
+
+TrendWindow* MainWindow::Trend() const { return m_trend; }
+
+void MainWindow::showTrend() {
+  const auto& rows = m_commands->RowRecords();
+  if (rows.empty()) {
+    ShowMessage(this, texts::Tr(texts::kNoData));
+    return;
+  }
+  std::vector<TrendWindow::Listed> listed;
+  listed.reserve(rows.size());
+  for (const auto& [row, record] : rows) listed.push_back({row, *record});
+  std::string item;
+  if (const auto selected = rows.find(m_list->SelectedRow()); selected != rows.end()) {
+    const TestRecord& record = *selected->second;
+    item.assign(record.Analyte, strnlen(record.Analyte, sizeof(record.Analyte)));
+  }
+  if (!m_trend) {
+    m_trend = new TrendWindow(this);
+    m_trend->setAttribute(Qt::WA_DeleteOnClose);
+    m_trend->SetDialogs({{}, {}, [](QWidget* parent, const QString& text) {
+                           ShowMessage(parent, text);
+                         }});
+    connect(m_trend, &TrendWindow::pointClicked, this, &MainWindow::selectRecord);
+  }
+  m_trend->SetRecords(std::move(listed), item);
+  m_trend->show();
+  m_trend->raise();
+  m_trend->activateWindow();
+}
+
+void MainWindow::selectRecord(int row, int recordId) {
+  const auto& rows = m_commands->RowRecords();
+  auto found = rows.find(row);
+  if (found == rows.end() || found->second->ID != recordId) {
+    found = std::find_if(rows.begin(), rows.end(),
+                         [recordId](const auto& entry) { return entry.second->ID == recordId; });
+    if (found == rows.end()) return;
+  }
+  m_list->selectRow(found->first);
+  m_list->scrollTo(m_list->model()->index(found->first, 0));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

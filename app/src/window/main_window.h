@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -18,6 +19,7 @@ class RecordCommands;
 class RecordListView;
 class SearchPanel;
 class StatusTexts;
+class TrendWindow;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -41,6 +43,8 @@ class MainWindow : public QMainWindow {
   QToolBar* ToolBar() const { return m_toolBar; }
   QMenu* ContextMenu() const { return m_contextMenu; }
   StatusTexts& Status() const { return *m_status; }
+  // The open trend chart, or nullptr.
+  TrendWindow* Trend() const;
 
   // The form's designed size (628 x 200 dialog units of the window's font), in pixels.
   QSize FormSize() const;
@@ -56,6 +60,12 @@ class MainWindow : public QMainWindow {
   void createToolBar();
   void createContextMenu();
   void about();
+  // Trend: the chart of the listed records of the selected row's item (the first listed item
+  // when no row is selected). One chart window; the command shows it again with the list as it
+  // is now.
+  void showTrend();
+  // Selects the list row of a record the chart reported, if the record is still listed.
+  void selectRecord(int row, int recordId);
 
   std::unique_ptr<RecordCommands> m_commands;
   SearchPanel* m_panel;
@@ -64,6 +74,7 @@ class MainWindow : public QMainWindow {
   QMenu* m_contextMenu = nullptr;
   StatusTexts* m_status = nullptr;
   bool m_connectAfterPaint = false;
+  QPointer<TrendWindow> m_trend;  // deletes itself when closed
 
   // System menu.
   QAction* autoImportAct = nullptr;
@@ -82,6 +93,7 @@ class MainWindow : public QMainWindow {
   // View menu (the bars' own toggle actions).
   QAction* toolBarAct = nullptr;
   QAction* statusBarAct = nullptr;
+  QAction* trendAct = nullptr;  // also on the toolbar and in the context menu
   // Help menu.
   QAction* aboutAct = nullptr;
   // Context menu of the list.
