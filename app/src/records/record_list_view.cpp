@@ -69,6 +69,7 @@ void RecordListView::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   const QPoint at = event->position().toPoint();
+  m_pointer = at;
   const QPoint drift = at - m_restPoint;
   if (!m_hoverTimer.isActive() || std::abs(drift.x()) > kRestTolerance ||
       std::abs(drift.y()) > kRestTolerance) {
@@ -88,7 +89,7 @@ bool RecordListView::viewportEvent(QEvent* event) {
 }
 
 void RecordListView::OnRested() {
-  const QModelIndex index = indexAt(m_restPoint);
+  const QModelIndex index = indexAt(m_pointer);
   if (index.isValid()) selectRow(index.row());
 }
 

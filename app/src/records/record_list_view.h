@@ -40,5 +40,6 @@ class RecordListView : public QTableView {
   void OnRested();
 
   QTimer m_hoverTimer;  // runs while the pointer rests near m_restPoint
-  QPoint m_restPoint;   // viewport coordinates
+  QPoint m_restPoint;   // where the rest began, viewport coordinates
+  QPoint m_pointer;     // where the pointer is now, viewport coordinates
 };

@@ -154,6 +154,7 @@ void MainWindow::createToolBar() {
                                                 deleteAct, analyteReplaceAct};
   for (int i = 0; i < kToolbarImageCount; ++i) {
     buttons[i]->setIcon(QIcon(images[i]));
+    buttons[i]->setIconVisibleInMenu(false);  // the menus show texts only
     m_toolBar->addAction(buttons[i]);
     if (QWidget* button = m_toolBar->widgetForAction(buttons[i])) {
       button->setFixedSize(kButtonWidth, kButtonHeight);
