@@ -54,7 +54,7 @@ void Populate() {
   static bool done = false;
   if (done) return;
   done = true;
-  { Recstore create; }
+  { vorlix::RecstoreClient create; }
   sqlite3* db = OpenRaw();
   sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN;", nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;

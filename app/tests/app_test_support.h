@@ -130,9 +130,9 @@ inline PanelTexts LastThirtyDays() {
 
 // Stores a record as a new one through the real record store; returns its new ID.
 inline int Store(TestRecord record) {
-  Recstore store;
+  vorlix::RecstoreClient store;
   record.ID = 0;
-  if (store.OperaterData != nullptr) store.OperaterData(nullptr, &record);
+  if (store->OperaterData != nullptr) store->OperaterData(nullptr, &record);
   return record.ID;
 }
 
@@ -145,8 +145,8 @@ inline std::vector<TestRecord> StoredRecords() {
   SearchCriteria criteria = {};
   vorlix::CopyField(criteria.StartDate, "2000/01/01");
   vorlix::CopyField(criteria.EndDate, "2100/01/01");
-  Recstore store;
-  if (store.SearchData != nullptr) store.SearchData(&collect, &criteria);
+  vorlix::RecstoreClient store;
+  if (store->SearchData != nullptr) store->SearchData(&collect, &criteria);
   return collect.found;
 }
 

@@ -79,11 +79,11 @@ struct DataCommandsTest : ::testing::Test {
 
   void SetUp() override {
     // Every test starts from an empty record database.
-    Recstore store;
+    vorlix::RecstoreClient store;
     for (const TestRecord& r : apptest::StoredRecords()) {
       TestRecord deletion = {};
       deletion.ID = r.ID;
-      store.OperaterData(nullptr, &deletion);
+      store->OperaterData(nullptr, &deletion);
     }
     commands = std::make_unique<RecordCommands>();
     commands->SetCriteriaSource(apptest::LastThirtyDays);
@@ -485,8 +485,9 @@ TEST_F(ExportTest, MoreRowsThanASheetHoldsAreRefusedBeforeAnythingIsWritten) {
 TEST_F(ExportTest, MissingSpreadsheetEntriesStopTheCommandsWithAMessage) {
   StoreAndList(1);
   Check({0});
-  commands->Exporter().m_DataExporter = nullptr;
-  commands->Exporter().m_ImportData = nullptr;
+  vorlix::Binding<SheetworkEntries>& sheetwork = commands->Exporter().Sheetwork();
+  sheetwork.ReplaceEntry(&SheetworkEntries::DataExporter, DataExporterFn(nullptr));
+  sheetwork.ReplaceEntry(&SheetworkEntries::ImportData, ImportDataFn(nullptr));
   commands->OnExport();
   prompt.files = {QString::fromStdString(Scratch("any.xls"))};
   commands->OnLoaclImport();
@@ -505,7 +506,8 @@ TEST_F(ExportTest, LongExportKeepsTheWindowResponsiveAndCannotRunTwice) {
   StoreAndList(1);
   Check({0});
   NameExport("slow");
-  commands->Exporter().m_DataExporter = &SlowExport;
+  commands->Exporter().Sheetwork().ReplaceEntry(&SheetworkEntries::DataExporter,
+                                                DataExporterFn(&SlowExport));
   int ticks = 0;
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });

@@ -22,7 +22,7 @@ TEST(NoRecordStoreTest, WindowWorksWithoutStoredData) {
   window.show();
   RecordCommands& commands = window.Commands();
   commands.ConnectLibraries();
-  EXPECT_EQ(commands.SearchStore().SearchData, nullptr);
+  EXPECT_EQ(commands.SearchStore()->SearchData, nullptr);
 
   commands.RunSearch();
   EXPECT_EQ(commands.Model()->rowCount(), 0);

@@ -1,25 +1,25 @@
 // DataExporter: the program's client of the spreadsheet library libSheetwork.so.
 //
-// Construction loads the library by name and binds its three entries; destruction releases it.
-// A missing library or entry leaves its pointer null: unlike the record store's entries, the
-// program reports that to the user instead of skipping silently (HasExport, HasImport). Calls may
-// run on a worker thread; one call at a time.
+// Construction loads the library by name and binds its three entries (vorlix::Binding);
+// destruction releases it. A missing library or entry leaves the entry null: unlike the record
+// store's entries, the program reports that to the user instead of skipping silently (HasExport,
+// HasImport). Calls may run on a worker thread; one call at a time.
 #pragma once
 
 #include <string>
 
 #include "sheetwork.h"
+#include "vorlix/library.h"
 #include "vorlix/records.h"
 
 class DataExporter {
  public:
-  DataExporter();
-  ~DataExporter();
+  DataExporter() = default;
   DataExporter(const DataExporter&) = delete;
   DataExporter& operator=(const DataExporter&) = delete;
 
-  bool HasExport() const { return m_DataExporter != nullptr; }
-  bool HasImport() const { return m_ImportData != nullptr; }
+  bool HasExport() const { return m_sheetwork->DataExporter != nullptr; }
+  bool HasImport() const { return m_sheetwork->ImportData != nullptr; }
 
   // The export template: the program folder followed by "templete/export_en.xls".
   static std::string TemplatePath();
@@ -31,8 +31,9 @@ class DataExporter {
   // is missing.
   int Import(const char* path);
 
-  void* m_hModule = nullptr;
-  DataExporterFn m_DataExporter = nullptr;
-  CreateReportFn m_CreateReport = nullptr;  // bound; the program's menus never call it
-  ImportDataFn m_ImportData = nullptr;
+  // The binding, for tests that replace an entry (ReplaceEntry).
+  vorlix::Binding<SheetworkEntries>& Sheetwork() { return m_sheetwork; }
+
+ private:
+  vorlix::Binding<SheetworkEntries> m_sheetwork;  // CreateReport is bound; no menu calls it
 };

@@ -26,9 +26,10 @@ namespace {
 // Rows one sheet of an export workbook can take below its heading row.
 constexpr int kMaxExportRows = 65535;
 
-int InitDataAsNumber(const Recstore* store) {
+// The lookup store's InitData entry as the log line shows it: its address, 0 when unbound.
+int InitDataAsNumber(const vorlix::RecstoreClient* store) {
   if (store == nullptr) return 0;
-  return static_cast<int>(reinterpret_cast<intptr_t>(store->m_InitData));
+  return static_cast<int>(reinterpret_cast<intptr_t>((*store)->InitData));
 }
 
 }  // namespace
@@ -50,9 +51,9 @@ RecordCommands::~RecordCommands() {
 
 void RecordCommands::ConnectLibraries() {
   if (m_search != nullptr) return;
-  m_search = std::make_unique<Recstore>();
+  m_search = std::make_unique<vorlix::RecstoreClient>();
   m_exporter = std::make_unique<DataExporter>();
-  m_lookup = std::make_unique<Recstore>();
+  m_lookup = std::make_unique<vorlix::RecstoreClient>();
   // The readers last: from here on their threads may call OnRecord.
   m_reader0201 = std::make_unique<HidRead>("0201", this);
   m_reader0101 = std::make_unique<HidRead>("0101", this);
@@ -60,7 +61,7 @@ void RecordCommands::ConnectLibraries() {
   ListModels();
 }
 
-Recstore& RecordCommands::SearchStore() {
+vorlix::RecstoreClient& RecordCommands::SearchStore() {
   ConnectLibraries();
   return *m_search;
 }
@@ -73,8 +74,8 @@ DataExporter& RecordCommands::Exporter() {
 void RecordCommands::ListModels() {
   WriteLog(0, "%d %s m_InitData=%d emType=%d!", 118, "Recstore::InitData",
            InitDataAsNumber(m_lookup.get()), 5);
-  if (m_lookup != nullptr && m_lookup->m_InitData != nullptr) {
-    m_lookup->m_InitData(this, LookupMachineType);
+  if (m_lookup != nullptr && (*m_lookup)->InitData != nullptr) {
+    (*m_lookup)->InitData(this, LookupMachineType);
   }
 }
 
@@ -95,7 +96,7 @@ void RecordCommands::RunSearch() {
   m_listedIds.clear();
   m_model->BeginFill();
   m_model->Clear();
-  if (m_search->SearchData != nullptr) m_search->SearchData(this, &criteria);
+  if ((*m_search)->SearchData != nullptr) (*m_search)->SearchData(this, &criteria);
   m_model->EndFill();
   ListModels();
 }
@@ -131,7 +132,7 @@ void RecordCommands::OnRecord(TestRecord* record) {
   record->ID = 0;
   // The record store allows calls from several threads; only OnInserted comes back, which does
   // nothing, so passing this object here is safe on the reader thread.
-  if (m_search->OperaterData != nullptr) m_search->OperaterData(this, record);
+  if ((*m_search)->OperaterData != nullptr) (*m_search)->OperaterData(this, record);
   if (record->ID == 0) return;  // not stored: it would not be listed either
   m_handOff->Push(*record);
 }
@@ -280,7 +281,7 @@ void RecordCommands::OnDelete() {
     if (found == m_RowRecords.end()) continue;
     TestRecord deletion = {};
     deletion.ID = found->second->ID;
-    if (m_search->OperaterData != nullptr) m_search->OperaterData(this, &deletion);
+    if ((*m_search)->OperaterData != nullptr) (*m_search)->OperaterData(this, &deletion);
     m_listedIds.erase(deletion.ID);
     m_RowRecords.erase(found);
   }
@@ -313,7 +314,7 @@ void RecordCommands::OnAnalyteReplace() {
     TestRecord update = {};
     update.ID = copy->ID;
     memcpy(update.Analyte, copy->Analyte, sizeof(update.Analyte));
-    if (m_search->OperaterData != nullptr) m_search->OperaterData(this, &update);
+    if ((*m_search)->OperaterData != nullptr) (*m_search)->OperaterData(this, &update);
   }
   if (checkedFound) {
     Rebuild();

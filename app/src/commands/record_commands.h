@@ -99,7 +99,7 @@ class RecordCommands : public QObject,
   RecordHandOff& HandOff() const { return *m_handOff; }
   HidRead* FirstReader() const { return m_reader0201.get(); }
   HidRead* SecondReader() const { return m_reader0101.get(); }
-  Recstore& SearchStore();
+  vorlix::RecstoreClient& SearchStore();
   DataExporter& Exporter();
 
  signals:
@@ -122,9 +122,9 @@ class RecordCommands : public QObject,
   QWidget* m_window;
   std::function<PanelTexts()> m_criteria;
   std::function<int()> m_selectedRow;
-  std::unique_ptr<Recstore> m_search;        // searches and record operations
+  std::unique_ptr<vorlix::RecstoreClient> m_search;  // searches and record operations
   std::unique_ptr<DataExporter> m_exporter;  // spreadsheet export and import
-  std::unique_ptr<Recstore> m_lookup;        // the model list
+  std::unique_ptr<vorlix::RecstoreClient> m_lookup;  // the model list
   RecordListModel* m_model;                  // child object
   std::map<int, std::unique_ptr<TestRecord>> m_RowRecords;  // list row -> owned copy
   std::set<std::string> m_ModelNames;                         // byte-wise ascending

@@ -33,8 +33,8 @@
 namespace {
 
 int Seed(int count) {
-  Recstore store;
-  if (store.OperaterData == nullptr) return 1;
+  vorlix::RecstoreClient store;
+  if (store->OperaterData == nullptr) return 1;
   const std::string today = QDate::currentDate().toString("yyyy/MM/dd").toStdString();
   for (int k = 1; k <= count; ++k) {
     const std::string tag = "row" + std::to_string(k);
@@ -47,7 +47,7 @@ int Seed(int count) {
     vorlix::CopyField(r.SampleSource, ("Src-" + tag).c_str());
     vorlix::CopyField(r.SampleType, ("Typ-" + tag).c_str());
     vorlix::CopyField(r.MachineType, "0201");
-    store.OperaterData(nullptr, &r);
+    store->OperaterData(nullptr, &r);
     if (r.ID == 0) return 1;
   }
   return 0;
