@@ -13,7 +13,7 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 foreach(module
     "SQLCIPHER sqlcipher" "SPDLOG spdlog" "PCRE2 libpcre2-8" "ZLIB zlib" "MINIZIP minizip"
-    "TINYXML2 tinyxml2" "GSF libgsf-1" "UDEV libudev")
+    "TINYXML2 tinyxml2" "GSF libgsf-1" "UDEV libudev" "LIBCRYPTO libcrypto")
   string(REPLACE " " ";" pair ${module})
   list(GET pair 0 prefix)
   list(GET pair 1 package)

@@ -3,9 +3,12 @@
 // One operation runs in one write transaction: the lookup values and the record are committed
 // together with a single sync, and a record whose add returned is on disk. As before, lookup
 // values stored ahead of a failure stay stored: a failure commits what was done, and only when
-// that commit fails too is the transaction rolled back.
+// that commit fails too is the transaction rolled back. The record change itself and its audit
+// rows form one unit after the lookup upkeep (audit::ChangeUnit): a failure undoes both, so no
+// change is stored without its audit rows and no audit row without its change.
 #include <string>
 
+#include "audit.h"
 #include "recstore.h"
 #include "store.h"
 
@@ -53,21 +56,26 @@ void KeepLookups(DbConnection* db, const TestRecord& record) {
   }
 }
 
+// Inserts the record into itemInfo; returns its new ID.
+int InsertItem(DbConnection* db, const TestRecord& record) {
+  std::string values;
+  for (const vorlix::RecordFieldInfo& info : vorlix::kRecordFields) {
+    values += values.empty() ? "'" : ",'";
+    values += recstore::Quoted(vorlix::FieldText(record, info.field).c_str());
+    values += "'";
+  }
+  db->RunStatement(("insert into  itemInfo(Analyte,SampleNum,CheckData,Unit,CheckTime,"
+                    "SampleSource,SampleType,MachineType)values(" + values + "); ").c_str());
+  return db->LastInsertId();
+}
+
 }  // namespace
 
 namespace recstore {
 
 int InsertRecord(DbConnection* db, const TestRecord& record) {
   KeepLookups(db, record);
-  std::string values;
-  for (const vorlix::RecordFieldInfo& info : vorlix::kRecordFields) {
-    values += values.empty() ? "'" : ",'";
-    values += Quoted(vorlix::FieldText(record, info.field).c_str());
-    values += "'";
-  }
-  db->RunStatement(("insert into  itemInfo(Analyte,SampleNum,CheckData,Unit,CheckTime,"
-                    "SampleSource,SampleType,MachineType)values(" + values + "); ").c_str());
-  return db->LastInsertId();
+  return InsertItem(db, record);
 }
 
 }  // namespace recstore
@@ -80,25 +88,46 @@ void OperaterData(DataCallBack* callback, TestRecord* record) {
     const bool add = record->ID == 0;
     const bool remove = !add && AllTextsEmpty(*record);
     recstore::Transaction transaction(db);
+    recstore::audit::Trail trail(db);
     if (add) {
-      const int id = recstore::InsertRecord(db, *record);
+      KeepLookups(db, *record);
+      recstore::audit::ChangeUnit change(db);
+      TestRecord stored = *record;
+      stored.ID = InsertItem(db, *record);
+      trail.Added(stored);
+      trail.Write();
+      change.Keep();
       transaction.Commit();
-      record->ID = id;
-      if (callback != nullptr) callback->OnInserted(id);
+      record->ID = stored.ID;
+      if (callback != nullptr) callback->OnInserted(stored.ID);
     } else if (remove) {
-      db->RunStatement(recstore::Format("delete from itemInfo where ID=%d", record->ID).c_str());
+      recstore::audit::ChangeUnit change(db);
+      TestRecord before;
+      if (recstore::audit::ReadRecord(db, record->ID, &before)) {
+        db->RunStatement(recstore::Format("delete from itemInfo where ID=%d", record->ID).c_str());
+        trail.Deleted(before);
+        trail.Write();
+      }
+      change.Keep();
       transaction.Commit();
     } else {
       KeepLookups(db, *record);
+      recstore::audit::ChangeUnit change(db);
+      TestRecord before;
+      const bool stored = recstore::audit::ReadRecord(db, record->ID, &before);
+      TestRecord after = before;
       std::string sets;
       for (const vorlix::RecordFieldInfo& info : vorlix::kRecordFields) {
         const std::string value = vorlix::FieldText(*record, info.field);
         if (value.empty()) continue;
         sets += recstore::Format(sets.empty() ? " %s ='%s' " : " ,%s ='%s' ", info.name,
                                  recstore::Quoted(value.c_str()).c_str());
+        vorlix::SetFieldText(after, info.field, value);
       }
       db->RunStatement(
           ("update itemInfo set" + sets + recstore::Format(" where ID=%d", record->ID)).c_str());
+      if (stored && trail.Revised(before, after)) trail.Write();
+      change.Keep();
       transaction.Commit();
       if (callback != nullptr) callback->OnUpdated(record->ID, record);
     }

@@ -1,4 +1,5 @@
 // The record database's schema, created at start, and the library's load-time set-up.
+#include "audit.h"
 #include "store.h"
 #include "recstore.h"
 #include "vorlix/log_table.h"
@@ -73,5 +74,6 @@ void InitSearch() {
       // A table missing from a database written by other means has nothing to index.
       if (db->TableExists(IndexedTable(statement).c_str())) db->RunStatement(statement);
     }
+    recstore::audit::EnsureTables(db);
   });
 }

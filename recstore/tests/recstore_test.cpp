@@ -71,7 +71,8 @@ TEST_F(RecordStore, FirstStartCreatesTheSchemaAndLaterStartsChangeNothing) {
   Raw raw(rstest::DbFile("item.db"));
   EXPECT_EQ(raw.Rows("select name from sqlite_master where type='table' and name not like "
                      "'sqlite_%' order by name"),
-            (std::vector<std::string>{"AnalyteTable", "MachineTypeTable", "SampleNumTable",
+            (std::vector<std::string>{"AnalyteTable", "AuditHeadTable", "AuditTable",
+                                      "MachineTypeTable", "SampleNumTable",
                                       "SampleSourceTable", "SampleTypeTable", "UitTable",
                                       "itemInfo"}));
   EXPECT_EQ(raw.Rows("select sql from sqlite_master where name='itemInfo'")[0],

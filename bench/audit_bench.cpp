@@ -1,0 +1,200 @@
+// The audit trail's cost, against the same record store built without the trail, in the same
+// run on the same database file (WAL, synchronous=FULL, one write transaction per add):
+// - one add (OperaterData) with its audit row into a database of 100,000 records, against the
+//   add without the trail;
+// - one revision of two fields with its two rows, against the revision without the trail;
+// - for information: a database of 100,000 records written before the trail gaining it at its
+//   first InitSearch, and verifying the resulting trail.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <string>
+
+#include "bench_support.h"
+#include "program_folder.h"
+#include "vorlix/recstore_client.h"
+
+namespace {
+
+std::string ItemDb() { return vorlix::testing::ScratchFolder() + "db/item.db"; }
+
+void Exec(sqlite3* db, const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    fprintf(stderr, "%s: %s\n", sql, error != nullptr ? error : "");
+    sqlite3_free(error);
+    abort();
+  }
+}
+
+// An item.db as written before the trail: the seven tables and `count` records.
+void WriteOldDatabase(long count) {
+  for (const char* suffix : {"", "-wal", "-shm"}) std::remove((ItemDb() + suffix).c_str());
+  vorlix::testing::RunCommand("mkdir -p '" + vorlix::testing::ScratchFolder() + "db'");
+  sqlite3* db = nullptr;
+  sqlite3_open(ItemDb().c_str(), &db);
+  sqlite3_key(db, "wexbotk_db", 10);
+  Exec(db,
+       "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; BEGIN;"
+       "create table itemInfo(ID INTEGER primary key AUTOINCREMENT, Analyte TEXT, SampleNum TEXT,"
+       "CheckData TEXT ,Unit TEXT,CheckTime TEXT,SampleSource TEXT,SampleType TEXT,MachineType "
+       "TEXT);"
+       "create table AnalyteTable(ID INTEGER primary key AUTOINCREMENT, Analyte TEXT);"
+       "create table SampleNumTable(ID INTEGER primary key AUTOINCREMENT, SampleNum TEXT);"
+       "create table SampleSourceTable(ID INTEGER primary key AUTOINCREMENT, SampleSource TEXT);"
+       "create table UitTable(ID INTEGER primary key AUTOINCREMENT, Uit TEXT);"
+       "create table SampleTypeTable(ID INTEGER primary key AUTOINCREMENT, SampleType TEXT);"
+       "create table MachineTypeTable(ID INTEGER primary key AUTOINCREMENT, MachineType TEXT);");
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db,
+                     "insert into itemInfo(Analyte,SampleNum,CheckData,Unit,CheckTime,"
+                     "SampleSource,SampleType,MachineType) values('GLU',?,?,'mmol/L',"
+                     "'2021/06/01 10:00:00','Ward 3','Serum','0101')",
+                     -1, &insert, nullptr);
+  for (long i = 0; i < count; ++i) {
+    const std::string sample = "A" + std::to_string(i), value = std::to_string(i % 997 / 10.0);
+    sqlite3_bind_text(insert, 1, sample.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 2, value.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  Exec(db,
+       "insert into AnalyteTable(Analyte) values('GLU');"
+       "insert into SampleNumTable(SampleNum) select SampleNum from itemInfo;"
+       "insert into UitTable(Uit) values('mmol/L');"
+       "insert into SampleSourceTable(SampleSource) values('Ward 3');"
+       "insert into SampleTypeTable(SampleType) values('Serum');"
+       "insert into MachineTypeTable(MachineType) values('0101');"
+       "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);");
+  sqlite3_close(db);
+}
+
+constexpr long kRecords = 100000;
+bool migrated = false;
+
+// The 100,000-record database with its trail, made once.
+void Prepare() {
+  if (migrated) return;
+  WriteOldDatabase(kRecords);
+  { Recstore gain; }
+  migrated = true;
+}
+
+// The record store without the trail, bound by its path.
+struct NoTrail {
+  NoTrail() {
+    module = dlopen(RECSTORE_NO_TRAIL, RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+      fprintf(stderr, "%s\n", dlerror());
+      abort();
+    }
+    OperaterData = reinterpret_cast<decltype(&::OperaterData)>(dlsym(module, "OperaterData"));
+    reinterpret_cast<decltype(&::InitSearch)>(dlsym(module, "InitSearch"))();
+  }
+  ~NoTrail() { dlclose(module); }
+  void* module;
+  decltype(&::OperaterData) OperaterData;
+};
+
+long counter = 0;
+
+TestRecord NewRecord() {
+  TestRecord r = {};
+  ++counter;
+  vorlix::CopyField(r.Analyte, "GLU");
+  vorlix::CopyField(r.SampleNum, ("B" + std::to_string(counter)).c_str());  // new each time
+  vorlix::CopyField(r.CheckData, "5.5");
+  vorlix::CopyField(r.Unit, "mmol/L");
+  vorlix::CopyField(r.CheckTime, "2021/06/01 10:00:00");
+  vorlix::CopyField(r.SampleSource, "Ward 3");
+  vorlix::CopyField(r.SampleType, "Serum");
+  vorlix::CopyField(r.MachineType, "0101");
+  return r;
+}
+
+template <typename Add>
+void Adds(benchmark::State& state, Add add) {
+  for (auto _ : state) {
+    TestRecord r = NewRecord();
+    add(&r);
+    if (r.ID == 0) state.SkipWithError("add failed");
+  }
+}
+
+// Revises CheckData and SampleSource of record 1 + (n % 1000), to a new text each time.
+template <typename Change>
+void Revisions(benchmark::State& state, Change change) {
+  for (auto _ : state) {
+    ++counter;
+    TestRecord r = {};
+    r.ID = static_cast<int>(1 + counter % 1000);
+    vorlix::CopyField(r.CheckData, std::to_string(counter % 997 / 10.0).c_str());
+    vorlix::CopyField(r.SampleSource, ("Ward " + std::to_string(counter)).c_str());
+    change(&r);
+  }
+}
+
+void BM_Add_WithTrail(benchmark::State& state) {
+  Prepare();
+  Recstore store;
+  Adds(state, [&](TestRecord* r) { store.OperaterData(nullptr, r); });
+}
+
+void BM_Add_WithoutTrail(benchmark::State& state) {
+  Prepare();
+  NoTrail store;
+  Adds(state, [&](TestRecord* r) { store.OperaterData(nullptr, r); });
+}
+
+void BM_Revise_WithTrail(benchmark::State& state) {
+  Prepare();
+  Recstore store;
+  Revisions(state, [&](TestRecord* r) { store.OperaterData(nullptr, r); });
+}
+
+void BM_Revise_WithoutTrail(benchmark::State& state) {
+  Prepare();
+  NoTrail store;
+  Revisions(state, [&](TestRecord* r) { store.OperaterData(nullptr, r); });
+}
+
+void BM_GainTrail_100000Records(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    WriteOldDatabase(kRecords);
+    state.ResumeTiming();
+    Recstore gain;  // InitSearch writes one row per record
+  }
+  migrated = true;
+}
+
+void BM_Verify_100000Records(benchmark::State& state) {
+  Prepare();
+  Recstore store;
+  auto verify = reinterpret_cast<decltype(&::VerifyAuditTrail)>(
+      dlsym(store.m_hModule, "VerifyAuditTrail"));
+  AuditVerdict verdict = {};
+  for (auto _ : state) verify(&verdict);
+  state.counters["rows"] = verdict.Rows;
+  if (verdict.Status == AuditUnreadable) state.SkipWithError("trail unreadable");
+}
+
+BENCHMARK(BM_Add_WithTrail)->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Add_WithoutTrail)->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Revise_WithTrail)->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Revise_WithoutTrail)->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GainTrail_100000Records)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Verify_100000Records)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+const bool kRatios = [] {
+  vorlix::bench::ReportRatio("add with its audit row / add without the trail",
+                             "BM_Add_WithTrail", "BM_Add_WithoutTrail");
+  vorlix::bench::ReportRatio("revision of two fields with its rows / without the trail",
+                             "BM_Revise_WithTrail", "BM_Revise_WithoutTrail");
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,342 @@
+// The audit trail's tables, rows and hash chain (see audit.h), and the calling thread's source.
+#include "audit.h"
+
+#include <openssl/sha.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "recstore.h"
+#include "store.h"
+
+namespace recstore::audit {
+
+namespace {
+
+// Rows per insert statement when many rows are written at once.
+constexpr size_t kRowsPerStatement = 200;
+
+// Plain thread-local data: no destructor ties the library to the threads that set a source.
+thread_local int tSource = AuditSourceProgram;
+thread_local char tDetail[1024];
+
+const char* const kCreate[] = {
+    "create table AuditTable(Seq INTEGER primary key, ChangeTime TEXT, LoginName TEXT, "
+    "ChangeKind TEXT, ChangeSource TEXT, RecordID INTEGER, Field TEXT, OldText TEXT, "
+    "NewText TEXT, PrevHash TEXT, RowHash TEXT);",
+    "create index AuditTable_RecordID on AuditTable(RecordID);",
+    "create table AuditHeadTable(ID INTEGER primary key, Seq INTEGER, Hash TEXT);",
+};
+
+// The user's login name: the password entry of the real user, else the environment, else the
+// user number. Fixed for the process.
+std::string FindLoginName() {
+  const uid_t uid = getuid();
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(uid, &entry, buffer, sizeof(buffer), &found) == 0 && found != nullptr &&
+      found->pw_name != nullptr && found->pw_name[0] != '\0') {
+    return found->pw_name;
+  }
+  for (const char* name : {"LOGNAME", "USER"}) {
+    const char* value = getenv(name);
+    if (value != nullptr && value[0] != '\0') return value;
+  }
+  return "uid " + std::to_string(uid);
+}
+
+const std::string& LoginName() {
+  static const std::string login = FindLoginName();
+  return login;
+}
+
+std::string UtcNow() {
+  const time_t now = time(nullptr);
+  struct tm utc;
+  gmtime_r(&now, &utc);
+  char text[32];
+  strftime(text, sizeof(text), "%Y/%m/%d %H:%M:%S", &utc);
+  return text;
+}
+
+void AppendPart(std::string& out, const std::string& part) {
+  out += std::to_string(part.size());
+  out += ':';
+  out += part;
+}
+
+// The row as one statement's value list.
+std::string ValuesOf(const Row& row) {
+  return Format("(%d,'%s','%s','%s','%s',%d,'%s','%s','%s','%s','%s')", row.seq,
+                Quoted(row.time.c_str()).c_str(), Quoted(row.login.c_str()).c_str(),
+                Quoted(row.kind.c_str()).c_str(), Quoted(row.source.c_str()).c_str(),
+                row.recordId, Quoted(row.field.c_str()).c_str(),
+                Quoted(row.oldText.c_str()).c_str(), Quoted(row.newText.c_str()).c_str(),
+                Quoted(row.prevHash.c_str()).c_str(), row.hash.c_str());
+}
+
+}  // namespace
+
+int CurrentSource() { return tSource; }
+
+void SetSource(int source, const char* detail) {
+  if (source < AuditSourceProgram || source > AuditSourceItemRename) source = AuditSourceProgram;
+  tSource = source;
+  vorlix::CopyField(tDetail, source == AuditSourceImport && detail != nullptr ? detail : "");
+}
+
+std::string SourceText() {
+  switch (tSource) {
+    case AuditSourceInstrument: return "instrument";
+    case AuditSourceImport: return tDetail[0] == '\0' ? "import" : std::string("import ") + tDetail;
+    case AuditSourceEditor: return "editor";
+    case AuditSourceItemRename: return "item rename";
+    default: return "program";
+  }
+}
+
+std::string FieldText(const TestRecord& record, const FieldSpec& field) {
+  return vorlix::FieldText(record, field.field);
+}
+
+ChangeUnit::ChangeUnit(DbConnection* db) : db_(db) {
+  if (!kTrailWritten) return;
+  db_->RunStatement("savepoint change;");
+  open_ = true;
+}
+
+void ChangeUnit::Keep() {
+  if (!open_) return;
+  db_->RunStatement("release change;");
+  open_ = false;
+}
+
+ChangeUnit::~ChangeUnit() {
+  if (!open_) return;
+  try {
+    db_->RunStatement("rollback to change;");
+    db_->RunStatement("release change;");
+  } catch (const CppSQLite3Exception&) {
+    db_->Rollback();  // never throws; the operation's transaction then has nothing to commit
+  }
+}
+
+std::string PackRecord(const TestRecord& record) {
+  std::string packed;
+  for (const FieldSpec& field : kFields) {
+    AppendPart(packed, FieldText(record, field));
+    packed += ';';
+  }
+  return packed;
+}
+
+bool UnpackRecord(const std::string& packed, TestRecord* record) {
+  TestRecord out = {};
+  out.ID = record->ID;
+  size_t at = 0;
+  for (const FieldSpec& field : kFields) {
+    size_t length = 0;
+    size_t digits = 0;
+    while (at < packed.size() && packed[at] >= '0' && packed[at] <= '9' && digits < 4) {
+      length = length * 10 + static_cast<size_t>(packed[at++] - '0');
+      ++digits;
+    }
+    if (digits == 0 || at >= packed.size() || packed[at] != ':') return false;
+    ++at;
+    if (length >= field.width || packed.size() - at < length + 1 ||
+        packed[at + length] != ';') {
+      return false;
+    }
+    char* p = reinterpret_cast<char*>(&out) + field.offset;
+    memcpy(p, packed.data() + at, length);
+    if (memchr(p, '\0', length) != nullptr) return false;
+    at += length + 1;
+  }
+  if (at != packed.size()) return false;
+  *record = out;
+  return true;
+}
+
+Row RowAt(DbQuery* query) {
+  Row row;
+  row.seq = query->ColumnInt("Seq", 0);
+  row.time = query->ColumnText("ChangeTime");
+  row.login = query->ColumnText("LoginName");
+  row.kind = query->ColumnText("ChangeKind");
+  row.source = query->ColumnText("ChangeSource");
+  row.recordId = query->ColumnInt("RecordID", 0);
+  row.recordIdText = query->ColumnText("RecordID");
+  row.field = query->ColumnText("Field");
+  row.oldText = query->ColumnText("OldText");
+  row.newText = query->ColumnText("NewText");
+  row.prevHash = query->ColumnText("PrevHash");
+  row.hash = query->ColumnText("RowHash");
+  return row;
+}
+
+std::string RowHash(const Row& row) {
+  std::string content = row.prevHash;
+  content += '\n';
+  AppendPart(content, std::to_string(row.seq));
+  for (const std::string* part : {&row.time, &row.login, &row.kind, &row.source}) {
+    AppendPart(content, *part);
+  }
+  AppendPart(content, row.recordIdText);
+  for (const std::string* part : {&row.field, &row.oldText, &row.newText}) {
+    AppendPart(content, *part);
+  }
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(content.data()), content.size(), digest);
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex(2 * SHA256_DIGEST_LENGTH, '0');
+  for (int i = 0; i < SHA256_DIGEST_LENGTH; ++i) {
+    hex[2 * i] = kHex[digest[i] >> 4];
+    hex[2 * i + 1] = kHex[digest[i] & 15];
+  }
+  return hex;
+}
+
+void EnsureTables(DbConnection* db) {
+  if (db->TableExists("AuditTable") && db->TableExists("AuditHeadTable")) return;
+  db->BeginTransaction();
+  try {
+    // Another connection may have created them while this one waited for the write lock.
+    if (!db->TableExists("AuditTable")) {
+      for (const char* statement : kCreate) db->RunStatement(statement);
+      db->RunStatement(Format("insert into AuditHeadTable(ID,Seq,Hash) values(1,0,'%s');",
+                              kGenesisHash).c_str());
+      if (db->TableExists("itemInfo")) {
+        Trail trail(db);
+        DbQuery* query = db->RunQuery("select * from itemInfo order by ID;");
+        if (query != nullptr) {
+          try {
+            while (!query->AtEnd()) {
+              TestRecord record = {};
+              record.ID = query->ColumnInt("ID", 0);
+              for (const FieldSpec& field : kFields) {
+                vorlix::CopyField(reinterpret_cast<char*>(&record) + field.offset, field.width,
+                                  query->ColumnText(field.name));
+              }
+              trail.Existing(record);
+              query->Advance();
+            }
+          } catch (...) {
+            db->FreeQuery(query);
+            throw;
+          }
+          db->FreeQuery(query);
+        }
+        trail.Write();
+      }
+    }
+    db->Commit();
+  } catch (...) {
+    db->Rollback();
+    throw;
+  }
+}
+
+bool ReadRecord(DbConnection* db, int id, TestRecord* out) {
+  DbQuery* query = db->RunQuery(Format("select * from itemInfo where ID=%d;", id).c_str());
+  if (query == nullptr) return false;
+  *out = {};
+  out->ID = id;
+  for (const FieldSpec& field : kFields) {
+    vorlix::CopyField(reinterpret_cast<char*>(out) + field.offset, field.width,
+                      query->ColumnText(field.name));
+  }
+  db->FreeQuery(query);
+  return true;
+}
+
+void Trail::Push(const char* kind, int recordId, const char* field, std::string oldText,
+                 std::string newText) {
+  Row row;
+  row.time = UtcNow();
+  row.login = LoginName();
+  row.kind = kind;
+  row.source = SourceText();
+  row.recordId = recordId;
+  row.recordIdText = std::to_string(recordId);
+  row.field = field;
+  row.oldText = std::move(oldText);
+  row.newText = std::move(newText);
+  rows_.push_back(std::move(row));
+}
+
+void Trail::Whole(const char* kind, const TestRecord& record, bool asOld) {
+  std::string packed = PackRecord(record);
+  if (asOld) {
+    Push(kind, record.ID, kWholeRecord, std::move(packed), "");
+  } else {
+    Push(kind, record.ID, kWholeRecord, "", std::move(packed));
+  }
+}
+
+void Trail::Added(const TestRecord& record) { Whole("add", record, false); }
+void Trail::Deleted(const TestRecord& before) { Whole("delete", before, true); }
+void Trail::Restored(const TestRecord& record) { Whole("restore", record, false); }
+void Trail::Existing(const TestRecord& record) { Whole("existing", record, false); }
+
+bool Trail::Revised(const TestRecord& before, const TestRecord& after) {
+  const char* kind = tSource == AuditSourceItemRename ? "rename" : "revise";
+  bool any = false;
+  for (const FieldSpec& field : kFields) {
+    std::string oldText = FieldText(before, field);
+    std::string newText = FieldText(after, field);
+    if (oldText == newText) continue;
+    Push(kind, before.ID, field.name, std::move(oldText), std::move(newText));
+    any = true;
+  }
+  return any;
+}
+
+void Trail::Write() {
+  if (!kTrailWritten) rows_.clear();
+  if (rows_.empty()) return;
+  if (!headRead_) {
+    // Without its head row (removed behind the trail's back) the chain goes on from its last
+    // row, so the store stays usable; the verification still finds the gap or the change.
+    DbQuery* head = db_->RunQuery("select Seq, Hash from AuditHeadTable where ID=1;");
+    if (head == nullptr) {
+      head = db_->RunQuery("select Seq, RowHash as Hash from AuditTable order by Seq desc limit 1;");
+    }
+    headSeq_ = 0;
+    headHash_ = kGenesisHash;
+    if (head != nullptr) {
+      headSeq_ = head->ColumnInt("Seq", 0);
+      headHash_ = head->ColumnText("Hash");
+      db_->FreeQuery(head);
+    }
+    headRead_ = true;
+  }
+  for (size_t first = 0; first < rows_.size(); first += kRowsPerStatement) {
+    const size_t end = std::min(rows_.size(), first + kRowsPerStatement);
+    std::string sql =
+        "insert into AuditTable(Seq,ChangeTime,LoginName,ChangeKind,ChangeSource,RecordID,Field,"
+        "OldText,NewText,PrevHash,RowHash) values";
+    for (size_t i = first; i < end; ++i) {
+      Row& row = rows_[i];
+      row.seq = ++headSeq_;
+      row.prevHash = headHash_;
+      row.hash = RowHash(row);
+      headHash_ = row.hash;
+      if (i > first) sql += ',';
+      sql += ValuesOf(row);
+    }
+    sql += ';';
+    db_->RunStatement(sql.c_str());
+  }
+  db_->RunStatement(
+      Format("insert or replace into AuditHeadTable(ID,Seq,Hash) values(1,%d,'%s');", headSeq_,
+             Quoted(headHash_.c_str()).c_str())
+          .c_str());
+  rows_.clear();
+}
+
+}  // namespace recstore::audit

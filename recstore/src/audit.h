@@ -1,0 +1,125 @@
+// The audit trail inside the record store: its tables, the rows of one change, and the hash
+// chain that ties the rows together.
+//
+// Layout in the record database:
+//   AuditTable      one row per changed field, or one row per whole record for adds, deletions,
+//                   restores and records that predate the trail (Field "*", the eight texts
+//                   packed, see PackRecord); Seq counts from 1 without gaps.
+//   AuditHeadTable  one row (ID 1): Seq and hash of the last row, so a removed tail is noticed.
+//
+// Row hash = SHA-256 over the previous row's hash (64 hex digits; 64 zeros before the first row)
+// and the row's own columns, each written as its length, ':' and its bytes. Stored as lower-case
+// hex.
+//
+// Everything here throws CppSQLite3Exception on database failures and must run inside the write
+// transaction of the change it records.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "db_component.h"
+#include "vorlix/records.h"
+
+namespace recstore::audit {
+
+// Whether changes write their rows. Only the benchmarks' baseline build of the library
+// (bench/audit.cmake) leaves them out, to measure what the trail costs.
+#ifdef VORLIX_AUDIT_BENCH_BASELINE
+inline constexpr bool kTrailWritten = false;
+#else
+inline constexpr bool kTrailWritten = true;
+#endif
+
+// The calling thread's source of changes (SetAuditSource), and its text for the rows.
+int CurrentSource();
+void SetSource(int source, const char* detail);
+std::string SourceText();
+
+// The eight texts of a record in column order.
+using FieldSpec = vorlix::RecordFieldInfo;
+inline constexpr const auto& kFields = vorlix::kRecordFields;
+
+inline constexpr char kWholeRecord[] = "*";
+inline constexpr char kGenesisHash[] =
+    "0000000000000000000000000000000000000000000000000000000000000000";
+
+std::string FieldText(const TestRecord& record, const FieldSpec& field);
+
+// The eight texts as "<length>:<bytes>;" each, in column order; and back (false when `packed`
+// is not such a text).
+std::string PackRecord(const TestRecord& record);
+bool UnpackRecord(const std::string& packed, TestRecord* record);
+
+// One stored row.
+struct Row {
+  int seq = 0;
+  std::string time, login, kind, source;
+  int recordId = 0;
+  std::string recordIdText;  // RecordID as stored; the hash covers this text
+  std::string field, oldText, newText;
+  std::string prevHash, hash;
+};
+
+// The current row of a query over AuditTable.
+Row RowAt(DbQuery* query);
+
+// The hash a row must carry, from its prevHash and content.
+std::string RowHash(const Row& row);
+
+// Creates the audit tables when missing, in a write transaction of its own; a database that
+// already holds records gains one "existing" row per record.
+void EnsureTables(DbConnection* db);
+
+// The change of one operation and its audit rows as one unit inside the operation's write
+// transaction (a savepoint): Keep() keeps both; without Keep() (a statement threw) both are
+// undone, while what the transaction did before the unit (the lookup values) stays. Should the
+// undo itself fail, the whole transaction is rolled back.
+class ChangeUnit {
+ public:
+  explicit ChangeUnit(DbConnection* db);
+  ~ChangeUnit();
+  ChangeUnit(const ChangeUnit&) = delete;
+  ChangeUnit& operator=(const ChangeUnit&) = delete;
+  void Keep();
+
+ private:
+  DbConnection* db_;
+  bool open_ = false;
+};
+
+// The record `id` as stored; false when there is none.
+bool ReadRecord(DbConnection* db, int id, TestRecord* out);
+
+// The audit rows of the changes of one write transaction. Changes are collected, then Write()
+// chains them onto the head and stores them with the new head. Kind and source follow the
+// calling thread's source (SetAuditSource).
+class Trail {
+ public:
+  explicit Trail(DbConnection* db) : db_(db) {}
+
+  void Added(const TestRecord& record);
+  // One row per field whose text differs. Returns whether any did.
+  bool Revised(const TestRecord& before, const TestRecord& after);
+  void Deleted(const TestRecord& before);
+  void Restored(const TestRecord& record);
+  void Existing(const TestRecord& record);
+
+  // Stores the collected rows and the new head. May be called again for further rows. After a
+  // failure the transaction must be rolled back and the Trail dropped.
+  void Write();
+
+ private:
+  void Whole(const char* kind, const TestRecord& record, bool asOld);
+  void Push(const char* kind, int recordId, const char* field, std::string oldText,
+            std::string newText);
+
+  DbConnection* db_;
+  std::vector<Row> rows_;
+  bool headRead_ = false;
+  int headSeq_ = 0;
+  std::string headHash_;
+};
+
+}  // namespace recstore::audit
