@@ -9,7 +9,7 @@ for path in sys.argv[2:]:
     try:
         doc = compdoc.CompDoc(open(path, "rb").read())
         data = None
-        for name in ("Workbook", "WORKBOOK"):
+        for name in ("Workbook", "WORKBOOK", "Book"):
             try:
                 data = bytes(doc.get_named_stream(name))
                 break

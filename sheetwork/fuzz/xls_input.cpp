@@ -50,6 +50,15 @@ void ExerciseReader(const uint8_t* data, size_t size) {
   }
   for (int i = 0; i < book->sheetCount(); ++i) ReadCells(book->getSheet(i));
   Sheet* sheet = book->getSheet(0);
+  if (book->readOnly()) {
+    const char* out = nullptr;
+    size_t outSize = 0;
+    Require(!book->saveRaw(&out, &outSize), "an older workbook is not saved", book);
+    Require(!sheet || !sheet->writeStr(0, 0, "fuzz"), "an older workbook is not written", book);
+    Require(!book->addFormat(), "an older workbook gets no format", book);
+    book->release();
+    return;
+  }
   Format* format = book->addFormat();
   if (format) {
     format->setAlignH(ALIGNH_CENTER);
@@ -82,6 +91,11 @@ void ExerciseStream(const uint8_t* data, size_t size) {
   std::string error;
   if (!WriteCompoundFile(root, stream, &file, &error)) return;
   ExerciseReader(file.data(), file.size());
+}
+
+void ExerciseLegacy(const uint8_t* data, size_t size) {
+  ExerciseReader(data, size);
+  ExerciseStream(data, size);
 }
 
 }  // namespace xls::fuzz

@@ -27,6 +27,10 @@ Kind Sniff(const char* path) {
   std::fclose(f);
   static const unsigned char kOle[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   if (n == 8 && std::memcmp(head, kOle, 8) == 0) return Kind::kXls;
+  // Excel 2.x-4.0 files are a bare BIFF record stream, starting with its BOF record.
+  if (n >= 4 && head[0] == 0x09 && (head[1] == 0x00 || head[1] == 0x02 || head[1] == 0x04)) {
+    return Kind::kXls;
+  }
   if (n >= 4 && head[0] == 'P' && head[1] == 'K' && head[2] == 3 && head[3] == 4) return Kind::kXlsx;
   return Kind::kUnknown;
 }

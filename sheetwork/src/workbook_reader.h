@@ -1,7 +1,8 @@
 // Reading the first sheet of a workbook as texts, for import and for the inner-data table.
 //
-// The format is chosen by the file's content, not its name: an OLE2 compound file is read as
-// .xls with the xls engine, a zip archive as .xlsx (Office Open XML). Cells give texts the way
+// The format is chosen by the file's content, not its name: an OLE2 compound file or a bare
+// Excel 2.x-4.0 record stream is read as .xls with the xls engine, a zip archive as .xlsx
+// (Office Open XML). Cells give texts the way
 // a user sees them: text cells as they are, numbers in their shortest exact form ("12.5",
 // "3"), numbers formatted as dates or times as "yyyy/MM/dd HH:mm:ss", booleans as "TRUE" or
 // "FALSE"; empty and error cells give no text. Texts are in the process code page.

@@ -108,6 +108,28 @@ int main(int argc, char** argv) {
       int r0, c0, r1, c1;
       ok = colon != std::string::npos && ParseCell(range.substr(0, colon), &r0, &c0) &&
            ParseCell(range.substr(colon + 1), &r1, &c1) && sheet->setMerge(r0, r1, c0, c1);
+    } else if (cmd == "landscape") {
+      ok = sheet->setLandscape(true);
+    } else if (cmd == "fit") {
+      int wide, tall;
+      ok = (in >> wide >> tall) && sheet->setPrintFit(wide, tall);
+    } else if (cmd == "margins") {
+      double left, right, top, bottom;
+      ok = (in >> left >> right >> top >> bottom) && sheet->setMarginLeft(left) &&
+           sheet->setMarginRight(right) && sheet->setMarginTop(top) && sheet->setMarginBottom(bottom);
+    } else if (cmd == "header" || cmd == "footer") {
+      double margin;
+      ok = bool(in >> margin);
+      std::string text = Rest(in);
+      if (ok) ok = cmd == "header" ? sheet->setHeader(text.c_str(), margin) : sheet->setFooter(text.c_str(), margin);
+    } else if (cmd == "repeat-rows") {
+      std::string rows;
+      int first = 0, last = 0;
+      in >> rows;
+      size_t colon = rows.find(':');
+      first = std::atoi(rows.c_str());
+      last = colon == std::string::npos ? first : std::atoi(rows.c_str() + colon + 1);
+      ok = first > 0 && sheet->setPrintRepeatRows(first - 1, last - 1);
     } else if (cmd == "text" || cmd == "number" || cmd == "blank") {
       std::string ref, style;
       int row, col;

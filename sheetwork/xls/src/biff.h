@@ -43,6 +43,7 @@ enum : uint16_t {
   kCondFmt = 0x01B0,
   kDval = 0x01B2,
   kHlink = 0x01B8,
+  kSupBook = 0x01AE,
   kDv = 0x01BE,
   kDimensions = 0x0200,
   kBlank = 0x0201,

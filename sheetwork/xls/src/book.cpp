@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "book_data.h"
+#include "legacy_reader.h"
 
 namespace xls {
 
@@ -49,13 +50,6 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>* out, std::string* err
   close(fd);
   out->resize(done);  // a file that shrank while being read is read as it was found
   return true;
-}
-
-const OleEntry* FindStream(const OleEntry& root, const char* name) {
-  for (const auto& c : root.children) {
-    if (!c->storage && !strcasecmp(c->name.c_str(), name)) return c.get();
-  }
-  return nullptr;
 }
 
 Cell* FindCell(SheetData* s, int row, int col) {
@@ -164,6 +158,7 @@ bool Book::load(const char* path) {
     data_->error = path ? error : "no path";
     return false;
   }
+  if (LegacyBiffVersion(bytes.data(), bytes.size())) return loadLegacy(bytes.data(), bytes.size());
   if (!loadContainer(bytes.data(), bytes.size())) return false;
   // The container holds its own copy of every stream: the file's bytes can go before the
   // records are parsed.
@@ -172,7 +167,30 @@ bool Book::load(const char* path) {
 }
 
 bool Book::loadRaw(const void* data, size_t size) {
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  if (bytes && LegacyBiffVersion(bytes, size)) return loadLegacy(bytes, size);
   return loadContainer(data, size) && parseLoaded();
+}
+
+bool Book::loadLegacy(const uint8_t* stream, size_t size) {
+  // A BIFF2-BIFF4 file is the bare record stream, without a compound file around it.
+  delete data_;
+  data_ = new BookData;
+  return parseStream(stream, size, true);
+}
+
+bool Book::parseStream(const uint8_t* stream, size_t size, bool legacy) {
+  BookData* b = data_;
+  if (!(legacy ? ParseLegacyWorkbook(b, stream, size) : ParseWorkbook(b, stream, size))) {
+    std::string why = b->error;
+    delete data_;
+    data_ = new BookData;
+    data_->error = why;
+    return false;
+  }
+  for (auto& s : b->sheets) b->sheetObjects.push_back(std::unique_ptr<Sheet>(new Sheet(this, s.get())));
+  b->loaded = true;
+  return true;
 }
 
 bool Book::loadContainer(const void* data, size_t size) {
@@ -188,33 +206,37 @@ bool Book::loadContainer(const void* data, size_t size) {
 
 bool Book::parseLoaded() {
   BookData* b = data_;
+  // Excel 97 and later write "Workbook" (BIFF8); Excel 5 and 95 "Book". A file with both, as
+  // Excel 97 can write, is read from its BIFF8 stream.
   OleEntry* stream = nullptr;
   for (auto& c : b->container.children) {
     if (!c->storage && !strcasecmp(c->name.c_str(), "Workbook")) stream = c.get();
   }
-  bool ok;
   if (!stream) {
-    b->error = FindStream(b->container, "Book") ? "BIFF5 (Excel 5/95) workbooks are not supported"
-                                               : "no workbook stream";
-    ok = false;
-  } else {
-    ok = ParseWorkbook(b, stream->data.data(), stream->data.size());
+    for (auto& c : b->container.children) {
+      if (!c->storage && !strcasecmp(c->name.c_str(), "Book")) stream = c.get();
+    }
   }
-  if (!ok) {
-    std::string why = b->error;
+  if (!stream) {
+    std::string why = "no workbook stream";
     delete data_;
     data_ = new BookData;
     data_->error = why;
     return false;
   }
-  // The workbook stream is rebuilt on save; the copy would only cost memory.
-  std::vector<uint8_t>().swap(stream->data);
-  for (auto& s : b->sheets) b->sheetObjects.push_back(std::unique_ptr<Sheet>(new Sheet(this, s.get())));
-  b->loaded = true;
-  return true;
+  // The stream is rebuilt on save (and an older one is never saved): the copy would only cost
+  // memory once parsed.
+  std::vector<uint8_t> bytes;
+  bytes.swap(stream->data);
+  if (LegacyBiffVersion(bytes.data(), bytes.size())) {
+    OleEntry().children.swap(b->container.children);
+    return parseStream(bytes.data(), bytes.size(), true);
+  }
+  return parseStream(bytes.data(), bytes.size(), false);
 }
 
 bool Book::saveRaw(const char** data, size_t* size) {
+  if (refuseReadOnly()) return false;
   std::vector<uint8_t> stream;
   data_->saved.clear();
   if (!BuildWorkbook(*data_, &stream, &data_->error) ||
@@ -231,14 +253,23 @@ bool Book::save(const char* path) {
     data_->error = "no path";
     return false;
   }
+  if (refuseReadOnly()) return false;
   std::vector<uint8_t> stream;
   return BuildWorkbook(*data_, &stream, &data_->error) &&
          WriteCompoundFileAtomically(path, data_->container, stream, &data_->error);
 }
 
+bool Book::readOnly() const { return data_->readOnly; }
+
+bool Book::refuseReadOnly() {
+  if (!data_->readOnly) return false;
+  data_->error = "workbooks of Excel 95 and older are read only";
+  return true;
+}
+
 Sheet* Book::addSheet(const char* name) {
   BookData* b = data_;
-  if (!name) return nullptr;
+  if (!name || b->readOnly) return nullptr;
   std::u16string wide;
   b->codec.ToUtf16(name, &wide);
   if (wide.empty() || wide.size() > 31) return nullptr;
@@ -298,7 +329,7 @@ Format* Book::format(int index) { return formatObject(index); }
 
 Format* Book::addFormat(Format* parent) {
   BookData* b = data_;
-  if (!b->loaded || b->xfs.size() >= size_t(kMaxXfs)) return nullptr;
+  if (!b->loaded || b->readOnly || b->xfs.size() >= size_t(kMaxXfs)) return nullptr;
   std::array<uint8_t, 20> xf{};
   if (parent && parent->book_ == this) {
     xf = b->xfs[size_t(parent->xf_)];
@@ -448,6 +479,8 @@ void Format::setBold(bool bold) {
 
 const char* Sheet::name() const { return data_->name.c_str(); }
 
+bool Sheet::writable() const { return data_->worksheet && !book_->data_->readOnly; }
+
 Format* Sheet::cellFormat(int row, int col) const {
   Cell* c = FindCell(data_, row, col);
   return c ? book_->formatObject(c->xf) : nullptr;
@@ -587,6 +620,7 @@ void DropFormula(SheetData* s, Cell* c) {
 }  // namespace
 
 bool Sheet::writeStr(int row, int col, const char* text, Format* format) {
+  if (book_->data_->readOnly) return false;
   if (!text || (format && format->book_ != book_)) return false;
   BookData* b = book_->data_;
   b->codec.ToUtf16(text, &b->wide);
@@ -604,6 +638,7 @@ bool Sheet::writeStr(int row, int col, const char* text, Format* format) {
 }
 
 bool Sheet::writeNum(int row, int col, double value, Format* format) {
+  if (book_->data_->readOnly) return false;
   if (format && format->book_ != book_) return false;
   bool existed;
   Cell* c = MakeCell(data_, row, col, DefaultCellXf(*book_->data_), &existed);
@@ -616,6 +651,7 @@ bool Sheet::writeNum(int row, int col, double value, Format* format) {
 }
 
 bool Sheet::writeBlank(int row, int col, Format* format) {
+  if (book_->data_->readOnly) return false;
   if (!format || format->book_ != book_) return false;
   bool existed;
   Cell* c = MakeCell(data_, row, col, DefaultCellXf(*book_->data_), &existed);
@@ -627,6 +663,7 @@ bool Sheet::writeBlank(int row, int col, Format* format) {
 }
 
 bool Sheet::clearCell(int row, int col) {
+  if (book_->data_->readOnly) return false;
   if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols) return false;
   Cell* c = FindCell(data_, row, col);
   if (!c) return true;
@@ -659,7 +696,7 @@ int Sheet::lastCol() const {
 }
 
 bool Sheet::insertRow(int rowFirst, int rowLast) {
-  if (!data_->worksheet || rowFirst < 0 || rowLast < rowFirst || rowLast >= kMaxRows) return false;
+  if (!writable() || rowFirst < 0 || rowLast < rowFirst || rowLast >= kMaxRows) return false;
   int count = rowLast - rowFirst + 1;
   // The last row that would move: rows with cells or a row record.
   int lastUsed = -1;
@@ -680,7 +717,7 @@ double Sheet::colWidth(int col) const {
 }
 
 bool Sheet::setCol(int colFirst, int colLast, double width, Format* format) {
-  if (!data_->worksheet || colFirst < 0 || colLast < colFirst || colLast >= kMaxCols ||
+  if (!writable() || colFirst < 0 || colLast < colFirst || colLast >= kMaxCols ||
       !(width >= 0 && width <= 255) || (format && format->book_ != book_)) {
     return false;
   }
@@ -723,7 +760,7 @@ bool Sheet::merge(int index, int* rowFirst, int* rowLast, int* colFirst, int* co
 }
 
 bool Sheet::setMerge(int rowFirst, int rowLast, int colFirst, int colLast) {
-  if (!data_->worksheet || rowFirst < 0 || rowLast < rowFirst || rowLast >= kMaxRows ||
+  if (!writable() || rowFirst < 0 || rowLast < rowFirst || rowLast >= kMaxRows ||
       colFirst < 0 || colLast < colFirst || colLast >= kMaxCols) {
     return false;
   }

@@ -211,6 +211,7 @@ struct BookData {
   std::vector<std::unique_ptr<Sheet>> sheetObjects;
   std::map<int, std::unique_ptr<Format>> formats;
   bool loaded = false;            // has globals (loaded or created)
+  bool readOnly = false;          // read from an Excel 2.x-95 file: never written
   TextCodec codec;
   std::string text;               // buffer behind readStr/name results
   std::u16string wide;            // scratch

@@ -376,6 +376,14 @@ bool BuildWorkbook(const BookData& book, std::vector<uint8_t>* stream, std::stri
         book.sst.Write(w, 0, strings.order, strings.total);
         break;
       default:
+        if (it.rec.type == kSupBook && it.rec.data.size() == 4 && Get16(&it.rec.data[2]) == 0x0401) {
+          // The workbook's own SUPBOOK counts its sheets.
+          uint8_t d[4];
+          Put16(d, uint32_t(book.sheets.size()));
+          Put16(d + 2, 0x0401);
+          w.Record(kSupBook, d, 4);
+          break;
+        }
         w.Record(it.rec.type, it.rec.data.data(), it.rec.data.size());
         break;
     }

@@ -34,19 +34,11 @@ bool GlobalsParser::Parse(const uint8_t* stream, size_t size, std::vector<uint32
   reader_ = &reader;
   sheetOffsets_ = sheetOffsets;
   RecordView r;
+  // Older versions are read elsewhere (legacy_reader.h).
   if (!reader.Next(&r) || r.type != kBof || r.size < 4) {
-    // BIFF2 to BIFF4 start with other BOF numbers.
-    if (size >= 4 && (Get16(stream) == 0x0009 || Get16(stream) == 0x0209 ||
-                      Get16(stream) == 0x0409)) {
-      return Fail("BIFF2-BIFF4 workbooks are not supported");
-    }
     return Fail("workbook stream does not start with BOF");
   }
-  uint16_t vers = Get16(r.data);
-  if (vers != kBiff8Version) {
-    return Fail(vers == 0x0500 ? "BIFF5 (Excel 5/95) workbooks are not supported"
-                               : "unsupported BIFF version");
-  }
+  if (Get16(r.data) != kBiff8Version) return Fail("unsupported BIFF version");
   if (Get16(r.data + 2) != kBofGlobals) return Fail("workbook stream does not start with globals");
   book_->globals.push_back({Slot::kRaw, 0, {r.type, std::vector<uint8_t>(r.data, r.data + r.size)}});
 

@@ -14,12 +14,6 @@ namespace {
 // its bytes.
 constexpr size_t kMaxKeptRecords = 1000000;
 
-// The fields every cell record starts with.
-struct CellHeader {
-  uint16_t row, col, xf;
-};
-CellHeader HeaderOf(const uint8_t* d) { return {Get16(d), Get16(d + 2), Get16(d + 4)}; }
-
 // Reads an XLUnicodeString (2-byte count, option byte, characters) that may run on in CONTINUE
 // records, starting at `offset` of the first payload; a rich one is followed by its runs.
 bool ReadContinuedString(const std::vector<std::pair<const uint8_t*, size_t>>& segs, size_t offset,
@@ -50,12 +44,6 @@ SheetParser::Decoder SheetParser::DecoderFor(uint16_t type) {
     case kColInfo: return &SheetParser::DecodeColInfo;
     case kMergedCells: return &SheetParser::DecodeMergedCells;
     case kRow: return &SheetParser::DecodeRow;
-    case kNumber: return &SheetParser::DecodeNumber;
-    case kRk: return &SheetParser::DecodeRk;
-    case kMulRk: return &SheetParser::DecodeMulRk;
-    case kBlank: return &SheetParser::DecodeBlank;
-    case kMulBlank: return &SheetParser::DecodeMulBlank;
-    case kBoolErr: return &SheetParser::DecodeBoolErr;
     case kLabelSst: return &SheetParser::DecodeLabelSst;
     case kLabel:
     case kRString: return &SheetParser::DecodeInlineLabel;
@@ -117,6 +105,8 @@ bool SheetParser::Parse(const uint8_t* stream, size_t size, size_t start, size_t
       Keep(r);
       *end = reader.Position();
       return true;
+    } else if (CellDecoder decodeCell = SharedCellDecoderFor(r.type)) {
+      decodeCell(r, this);
     } else if (Decoder decode = DecoderFor(r.type)) {
       (this->*decode)(r);
     } else {
@@ -166,10 +156,7 @@ void SheetParser::DecodeDefaultRowHeight(const RecordView& r) {
 void SheetParser::DecodeColInfo(const RecordView& r) {
   if (!haveColInfo_) sheet_->items.push_back({Slot::kColInfo, 0, {}});
   haveColInfo_ = true;
-  if (r.size < 10) return;
-  const uint8_t* d = r.data;
-  uint16_t first = Get16(d), last = std::min<uint16_t>(Get16(d + 2), kMaxCols - 1);
-  if (first <= last) sheet_->SetCols(first, last, {Get16(d + 4), Get16(d + 6), Get16(d + 8)});
+  ApplyColInfo(r, sheet_);
 }
 
 void SheetParser::DecodeMergedCells(const RecordView& r) {
@@ -192,54 +179,6 @@ void SheetParser::DecodeRow(const RecordView& r) {
   Row* row = sheet_->MakeRow(Get16(r.data));
   row->hasRecord = true;
   std::memcpy(row->record, r.data, 16);
-}
-
-void SheetParser::DecodeNumber(const RecordView& r) {
-  if (r.size < 14) return;
-  CellHeader h = HeaderOf(r.data);
-  if (Cell* c = Put(h.row, h.col, h.xf, kCellNumber)) c->SetNum(GetDouble(r.data + 6));
-}
-
-void SheetParser::DecodeRk(const RecordView& r) {
-  if (r.size < 10) return;
-  CellHeader h = HeaderOf(r.data);
-  if (Cell* c = Put(h.row, h.col, h.xf, kCellNumber)) c->SetNum(RkToDouble(Get32(r.data + 6)));
-}
-
-void SheetParser::DecodeMulRk(const RecordView& r) {
-  // Row, first column, then (XF, RK) pairs, then the last column.
-  if (r.size < 6) return;
-  uint16_t row = Get16(r.data), first = Get16(r.data + 2);
-  uint32_t n = (r.size - 6) / 6;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint8_t* p = r.data + 4 + 6 * i;
-    if (Cell* c = Put(row, uint16_t(first + i), Get16(p), kCellNumber)) {
-      c->SetNum(RkToDouble(Get32(p + 2)));
-    }
-  }
-}
-
-void SheetParser::DecodeBlank(const RecordView& r) {
-  if (r.size < 6) return;
-  CellHeader h = HeaderOf(r.data);
-  Put(h.row, h.col, h.xf, kCellBlank);
-}
-
-void SheetParser::DecodeMulBlank(const RecordView& r) {
-  // Row, first column, one XF per cell, then the last column.
-  if (r.size < 6) return;
-  uint16_t row = Get16(r.data), first = Get16(r.data + 2);
-  uint32_t n = (r.size - 6) / 2;
-  for (uint32_t i = 0; i < n; ++i) Put(row, uint16_t(first + i), Get16(r.data + 4 + 2 * i), kCellBlank);
-}
-
-void SheetParser::DecodeBoolErr(const RecordView& r) {
-  if (r.size < 8) return;
-  CellHeader h = HeaderOf(r.data);
-  if (Cell* c = Put(h.row, h.col, h.xf, kCellBoolErr)) {
-    c->lo = r.data[6];
-    c->hi = r.data[7] ? 1 : 0;
-  }
 }
 
 void SheetParser::DecodeLabelSst(const RecordView& r) {

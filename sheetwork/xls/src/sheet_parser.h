@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "book_data.h"
+#include "cell_records.h"
 
 namespace xls {
 
-class SheetParser {
+class SheetParser : private CellSink {
  public:
   // kept counts the records kept as they are in the whole workbook, against the load's limit.
   SheetParser(BookData* book, SheetData* sheet, size_t* kept)
@@ -28,7 +29,8 @@ class SheetParser {
 
  private:
   using Decoder = void (SheetParser::*)(const biff::RecordView& r);
-  // The decoder of a worksheet record kind; null for the kinds kept as they are.
+  // The decoder of a worksheet record kind other than the shared cell records (cell_records.h);
+  // null for the kinds kept as they are.
   static Decoder DecoderFor(uint16_t type);
 
   void DecodeDimensions(const biff::RecordView& r);
@@ -36,12 +38,6 @@ class SheetParser {
   void DecodeColInfo(const biff::RecordView& r);
   void DecodeMergedCells(const biff::RecordView& r);
   void DecodeRow(const biff::RecordView& r);
-  void DecodeNumber(const biff::RecordView& r);
-  void DecodeRk(const biff::RecordView& r);
-  void DecodeMulRk(const biff::RecordView& r);
-  void DecodeBlank(const biff::RecordView& r);
-  void DecodeMulBlank(const biff::RecordView& r);
-  void DecodeBoolErr(const biff::RecordView& r);
   void DecodeLabelSst(const biff::RecordView& r);
   void DecodeInlineLabel(const biff::RecordView& r);  // LABEL and RSTRING
   void DecodeFormula(const biff::RecordView& r);
@@ -50,7 +46,7 @@ class SheetParser {
   void DropOffsets(const biff::RecordView& r);        // INDEX and DBCELL, rebuilt on save
 
   // The cell with this format and kind (a fresh one); null past the last column.
-  Cell* Put(uint16_t r, uint16_t c, uint16_t xf, uint8_t kind);
+  Cell* Put(uint16_t r, uint16_t c, uint16_t xf, uint8_t kind) override;
   // Places the cell table at the first record that belongs to it.
   void MarkCellTable();
   void Keep(const biff::RecordView& r);

@@ -154,7 +154,8 @@ TEST(Damage, TruncatedAndMangledFilesFailCleanly) {
 }
 
 // Inputs the fuzzers once found, kept so the fixes stay fixed: "stream-*" inputs are workbook
-// streams (the record parser's fuzzer), the others whole files.
+// streams (the record parser's fuzzer), "legacy-*" ones BIFF2-BIFF7 streams (the older versions'
+// fuzzer), the others whole files.
 TEST(Damage, FuzzerFindingsStayFixed) {
   std::string dir = std::string(XLS_TEST_DIR) + "/../../fuzz/regressions/";
   DIR* d = opendir(dir.c_str());
@@ -168,6 +169,8 @@ TEST(Damage, FuzzerFindingsStayFixed) {
     const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
     if (name.rfind("stream-", 0) == 0) {
       fuzz::ExerciseStream(data, bytes.size());
+    } else if (name.rfind("legacy-", 0) == 0) {
+      fuzz::ExerciseLegacy(data, bytes.size());
     } else {
       fuzz::ExerciseReader(data, bytes.size());
     }

@@ -1,6 +1,7 @@
 // Real-world workbooks written by Excel, LibreOffice and other programs: each one loads or is
 // refused with a reason; what loads reads as python3-xlrd reads it, and saving it again keeps
-// everything xlrd sees and the compound file's other streams, in a well-formed stream.
+// everything xlrd sees and the compound file's other streams, in a well-formed stream. Workbooks
+// of Excel 95 and older load read only: saving them fails and leaves no file.
 #include <gtest/gtest.h>
 
 #include "test_support.h"
@@ -25,9 +26,9 @@ const FixtureCase kFixtures[] = {
     {"poi/StringContinueRecords.xls", true, "", true},   // 1 MB, big SST with CONTINUEs
     {"poi/WORKBOOK_in_capitals.xls", true, "", true},    // stream name in capitals
     {"poi/colwidth.xls", true, "", true},
-    {"poi/testEXCEL_95.xls", false, "BIFF5", false},
+    {"poi/testEXCEL_95.xls", true, "", true},            // BIFF5 "Book" stream, Mac Excel
     {"xlrd/Formate.xls", true, "", true},                // LibreOffice, UTF-16 sheet names
-    {"xlrd/biff4_no_format_no_window2.xls", false, "not an OLE2", false},
+    {"xlrd/biff4_no_format_no_window2.xls", true, "", true},  // BIFF4 worksheet file
     {"xlrd/corrupted_error.xls", true, "", false},       // FAT reuses a sector; data intact
     {"xlrd/formula_test_names.xls", true, "", true},
     {"xlrd/formula_test_sjmachin.xls", true, "", true},
@@ -62,6 +63,12 @@ TEST_P(FixtureTest, LoadsAsXlrdReadsAndRoundTrips) {
   }
 
   std::string saved = ScratchDir() + "fixture-" + std::to_string(&fc - kFixtures) + ".xls";
+  if (book->readOnly()) {
+    EXPECT_FALSE(book->save(saved.c_str()));
+    EXPECT_NE(std::string(book->errorMessage()).find("read only"), std::string::npos);
+    EXPECT_FALSE(Exists(saved));
+    return;
+  }
   ASSERT_TRUE(book->save(saved.c_str())) << book->errorMessage();
   std::string report;
   EXPECT_EQ(Oracle({"check", saved}, &report), 0) << report;

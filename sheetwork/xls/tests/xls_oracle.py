@@ -4,6 +4,13 @@ Commands (run with the Debian /usr/bin/python3):
   cells FILE
       One line per non-empty cell: sheet<TAB>row<TAB>col<TAB>kind<TAB>value, kinds S (text),
       N (number, "%.17g"), B (boolean 0/1), E (error). Blank cells are left out.
+  dates FILE
+      One line per cell xlrd reads as a date: sheet<TAB>row<TAB>col.
+  pagesetup FILE SHEET
+      JSON of a sheet's print settings, from its records: landscape, fit [wide, tall] (null
+      unless WSBOOL asks to fit), margins [left, right, top, bottom] (null for a missing
+      record), header and footer texts with their margins, counts of those records, and the
+      repeated rows [first, last] of its Print_Titles name as xlrd evaluates it (null if none).
   same A B [--skip SHEET:ROWFIRST:ROWLAST]... [--moved SHEET:FROM:COUNT]
       Exit 0 when B keeps everything of A that xlrd sees with formatting: sheets, cells with
       their resolved formats (font, number format, alignment, borders), column widths, row
@@ -51,8 +58,14 @@ def cell_text(kind, value):
     return value
 
 
+def quiet_log():
+    """xlrd's notes (such as a missing CODEPAGE) go here instead of into the output."""
+    import os
+    return open(os.devnull, "w")
+
+
 def cmd_cells(path):
-    book = xlrd.open_workbook(path)
+    book = xlrd.open_workbook(path, logfile=quiet_log())
     out = []
     for sheet in book.sheets():
         for r in range(sheet.nrows):
@@ -62,6 +75,16 @@ def cmd_cells(path):
                     out.append("%s\t%d\t%d\t%s\t%s" % (sheet.name, r, c, kind,
                                                        cell_text(kind, sheet.cell_value(r, c))))
     sys.stdout.write("\n".join(out) + ("\n" if out else ""))
+    return 0
+
+
+def cmd_dates(path):
+    book = xlrd.open_workbook(path, logfile=quiet_log())
+    for sheet in book.sheets():
+        for r in range(sheet.nrows):
+            for c in range(sheet.ncols):
+                if sheet.cell_type(r, c) == xlrd.XL_CELL_DATE:
+                    print("%s\t%d\t%d" % (sheet.name, r, c))
     return 0
 
 
@@ -374,6 +397,61 @@ def cmd_check(path):
     return 1 if problems else 0
 
 
+def sheet_records(stream, sheet_index):
+    recs = list(records(stream))
+    sheets = [struct.unpack_from("<I", d)[0] for _, t, d in recs if t == 0x0085]
+    start = next(i for i, r in enumerate(recs) if r[0] == sheets[sheet_index])
+    out = []
+    for rec in recs[start:]:
+        out.append(rec)
+        if rec[1] == 0x000A:
+            break
+    return out
+
+
+def unicode_string(data):
+    if len(data) < 3:
+        return ""
+    cch, flags = struct.unpack_from("<HB", data)
+    if flags & 1:
+        return data[3:3 + 2 * cch].decode("utf-16-le")
+    return data[3:3 + cch].decode("latin-1")
+
+
+def cmd_pagesetup(path, sheet_index):
+    recs = sheet_records(workbook_stream(path), sheet_index)
+    by_type = {}
+    for _, t, d in recs:
+        by_type.setdefault(t, []).append(d)
+    setup = by_type.get(0x00A1, [None])[0]
+    wsbool = by_type.get(0x0081, [None])[0]
+    options = struct.unpack_from("<H", setup, 10)[0] if setup else 0x0004
+    fit = None
+    if wsbool and struct.unpack_from("<H", wsbool)[0] & 0x0100:
+        fit = list(struct.unpack_from("<HH", setup, 6))
+    margins = [struct.unpack("<d", by_type[t][0][:8])[0] if t in by_type else None
+               for t in (0x0026, 0x0027, 0x0028, 0x0029)]
+    book = xlrd.open_workbook(path, logfile=quiet_log())
+    titles = None
+    name = book.name_and_scope_map.get(("print_titles", sheet_index))
+    if name is not None:
+        _, rlo, rhi, _, _ = name.area2d(clipped=False)
+        titles = [rlo, rhi - 1]
+    print(json.dumps({
+        "landscape": not (options & 0x0046),
+        "fit": fit,
+        "margins": margins,
+        "header": unicode_string(by_type.get(0x0014, [b""])[0]),
+        "footer": unicode_string(by_type.get(0x0015, [b""])[0]),
+        "header_margin": struct.unpack_from("<d", setup, 16)[0] if setup else None,
+        "footer_margin": struct.unpack_from("<d", setup, 24)[0] if setup else None,
+        "counts": [len(by_type.get(t, [])) for t in (0x00A1, 0x0081, 0x0014, 0x0015, 0x0026)],
+        "print_titles": titles,
+        "names": len(book.name_obj_list),
+    }, sort_keys=True))
+    return 0
+
+
 def cmd_formula_rows(path, sheet_index, row, col):
     stream = workbook_stream(path)
     recs = list(records(stream))
@@ -540,6 +618,10 @@ def main(argv):
     cmd = argv[1]
     if cmd == "cells":
         return cmd_cells(argv[2])
+    if cmd == "dates":
+        return cmd_dates(argv[2])
+    if cmd == "pagesetup":
+        return cmd_pagesetup(argv[2], int(argv[3]))
     if cmd == "same":
         return cmd_same(argv[2], argv[3], argv[4:])
     if cmd == "cell":

@@ -1,5 +1,5 @@
 // The xls engine: reads and writes Excel 97-2003 workbooks (BIFF8 records in an OLE2 compound
-// file).
+// file), and reads those of Excel 2.x to 95 (BIFF2 to BIFF4 files, BIFF5/BIFF7 "Book" streams).
 //
 // Model. A Book holds the workbook; its sheets and formats belong to it and stay valid until the
 // book is released or loads another file. Rows and columns are zero-based: row 0, column 0 is A1.
@@ -18,9 +18,13 @@
 // narrow code page cannot hold read as '?'; byte sequences that are not valid in it are written
 // as U+FFFD.
 //
-// Failures. Nothing throws. A damaged, truncated, encrypted or pre-BIFF8 file makes load() return
-// false with errorMessage() saying why; the book is then empty. Memory use is bounded by a small
-// multiple of the file size.
+// Older workbooks. A workbook of Excel 95 or older reads like any other (its byte strings
+// decoded from the code page its CODEPAGE record names, Windows-1252 without one), but is read
+// only: it cannot be saved, and writes, new sheets and new formats fail.
+//
+// Failures. Nothing throws. A damaged, truncated or encrypted file makes load() return false with
+// errorMessage() saying why; the book is then empty. Memory use is bounded by a small multiple of
+// the file size.
 //
 // Threads. A book and everything it owns is used by one thread at a time; separate books are
 // independent.
@@ -208,9 +212,46 @@ class Sheet {
   bool merge(int index, int* rowFirst, int* rowLast, int* colFirst, int* colLast) const;
   bool setMerge(int rowFirst, int rowLast, int colFirst, int colLast);
 
+  // Printing. A setting the sheet has no record of reads as Excel's default: portrait, printed
+  // at its scale, margins of 0.75 inch at the sides and 1 inch above and below, header and
+  // footer 0.5 inch from the edge and empty, no repeated rows. Setters return false, changing
+  // nothing, on a sheet that cannot be written or for a value out of range.
+  bool landscape() const;
+  bool setLandscape(bool landscape);
+  // The pages wide and tall the printout is scaled to fit (0: as many as it takes); false when
+  // the sheet prints at its scale instead.
+  bool printFit(int* wide, int* tall) const;
+  bool setPrintFit(int wide, int tall);
+  // Page margins in inches (0 to 49).
+  double marginLeft() const;
+  double marginRight() const;
+  double marginTop() const;
+  double marginBottom() const;
+  bool setMarginLeft(double inches);
+  bool setMarginRight(double inches);
+  bool setMarginTop(double inches);
+  bool setMarginBottom(double inches);
+  // Header and footer texts in Excel's code syntax ("Page &P of &N"), at most 255 characters,
+  // and their distance from the page edge in inches. A text returned stays valid as readStr's.
+  const char* header();
+  const char* footer();
+  bool setHeader(const char* text, double margin = 0.5);
+  bool setFooter(const char* text, double margin = 0.5);
+  double headerMargin() const;
+  double footerMargin() const;
+  // Rows repeated at the top of every printed page (the sheet's Print_Titles name).
+  bool printRepeatRows(int* rowFirst, int* rowLast) const;
+  bool setPrintRepeatRows(int rowFirst, int rowLast);
+
  private:
   friend class Book;
   Sheet(Book* book, SheetData* data) : book_(book), data_(data) {}
+  bool writable() const;
+  int index() const;
+  double margin(uint16_t type, double fallback) const;
+  bool setMargin(uint16_t type, double inches);
+  const char* headerFooter(uint16_t type);
+  bool setHeaderFooter(uint16_t type, const char* text, double margin);
   Book* book_;
   SheetData* data_;
 };
@@ -223,18 +264,21 @@ class Book {
   static Book* create();
 
   // Replaces the book's content with the workbook in the file. False (book empty, errorMessage
-  // set) when the file is missing, unreadable, larger than 256 MB, not an OLE2 compound file,
-  // has no BIFF8 workbook stream, is encrypted, or is damaged.
+  // set) when the file is missing, unreadable, larger than 256 MB, neither an OLE2 compound file
+  // with a workbook stream nor a BIFF2-BIFF4 file, is encrypted, or is damaged.
   bool load(const char* path);
   // As load(), from memory. The bytes are copied.
   bool loadRaw(const void* data, size_t size);
 
   // Writes the book to the file (through a temporary file that replaces the target only on
-  // success). False when a new book has no sheet yet or the file cannot be written. (A loaded
-  // workbook without sheets, which Excel never writes, is saved as it is.)
+  // success). False when a new book has no sheet yet, the book is read only, or the file cannot
+  // be written. (A loaded workbook without sheets, which Excel never writes, is saved as it is.)
   bool save(const char* path);
   // Writes the book into a buffer owned by the book, valid until the next call on the book.
   bool saveRaw(const char** data, size_t* size);
+
+  // True for a workbook loaded from an Excel 95 or older file (see "Older workbooks").
+  bool readOnly() const;
 
   // True when dates count days from 1904-01-01 instead of 1899-12-30 (the DATE1904 setting).
   bool date1904() const;
@@ -267,7 +311,11 @@ class Book {
   Book& operator=(const Book&) = delete;
   Format* formatObject(int xf);
   bool loadContainer(const void* data, size_t size);
+  bool loadLegacy(const uint8_t* stream, size_t size);
   bool parseLoaded();
+  bool parseStream(const uint8_t* stream, size_t size, bool legacy);
+  // Sets the error and returns true for a read-only book.
+  bool refuseReadOnly();
 
   BookData* data_;
 };
