@@ -34,7 +34,7 @@ TEST_F(LegacyImport, StoresTheRowsOfExcel4And95Workbooks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     SetUp();
-    ASSERT_EQ(lib.ImportData(Scratch(c.file).c_str()), 2);
+    ASSERT_EQ(lib->ImportData(Scratch(c.file).c_str()), 2);
     std::vector<TestRecord> stored = StoredRecords();
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_STREQ(stored[0].SampleNum, "2016A001");
@@ -53,7 +53,7 @@ TEST_F(LegacyImport, StoresTheRowsOfExcel4And95Workbooks) {
 
 // An encrypted Excel 95 workbook stores nothing.
 TEST_F(LegacyImport, EncryptedWorkbookStoresNothing) {
-  EXPECT_EQ(lib.ImportData(Scratch("biff5-encrypted.xls").c_str()), 0);
+  EXPECT_EQ(lib->ImportData(Scratch("biff5-encrypted.xls").c_str()), 0);
   EXPECT_TRUE(StoredRecords().empty());
 }
 

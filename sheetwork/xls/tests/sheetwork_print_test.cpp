@@ -67,11 +67,11 @@ TEST(ShippedTemplates, ExportsAndReportsKeepThePageSetup) {
   TestRecord records[] = {MakeRecord("GLU", "2016A0000001", "5.6"), MakeRecord("UA", "S2", "310", "umol/L"),
                           MakeRecord("HDL-C", "S3", "1.2")};
   std::string exported = Scratch("print-export.xls");
-  ASSERT_TRUE(lib.DataExporter(records, 3, Shipped("templete/export_en.xls").c_str(), exported.c_str()));
+  ASSERT_TRUE(lib->DataExporter(records, 3, Shipped("templete/export_en.xls").c_str(), exported.c_str()));
   EXPECT_EQ(PageSetup(exported), PageSetup(Shipped("templete/export_en.xls")));
 
   std::string report = Scratch("print-report.xls");
-  ASSERT_TRUE(lib.CreateReport(records, 3, Shipped("inner/report_en.xls").c_str(), report.c_str(), "Lab ",
+  ASSERT_TRUE(lib->CreateReport(records, 3, Shipped("inner/report_en.xls").c_str(), report.c_str(), "Lab ",
                                "Adult reference intervals", Shipped("inner/inner_data.xls").c_str()));
   // The table's rows go in below the repeated heading, which stays where it was.
   EXPECT_EQ(PageSetup(report), PageSetup(Shipped("inner/report_en.xls")));
