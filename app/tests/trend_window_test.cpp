@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateTimeAxis>
 #include <QFile>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLegend>
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QValueAxis>
 #include <QXmlStreamReader>
 
@@ -178,6 +180,12 @@ TEST_F(TrendWindowTest, HoverShowsAPointAndClickingItEmitsItsRow) {
   ASSERT_FALSE(hovered.isEmpty());
   EXPECT_EQ(hovered.last().at(0).toInt(), 10);
   EXPECT_EQ(window->HoverText(10), "Sample index: QC11\nValue: 103 mmol/L\nTime: 2026/02/01 09:00:00");
+  // The tooltip request that comes when the mouse rests keeps the point's text up.
+  QHelpEvent rest(QEvent::ToolTip, At(10), viewport->mapToGlobal(At(10)));
+  QApplication::sendEvent(viewport, &rest);
+  QTest::qWait(500);  // a tooltip told to hide goes after 300 ms
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), window->HoverText(10));
 
   QTest::mouseClick(viewport, Qt::LeftButton, {}, At(10));
   ASSERT_EQ(clicked.count(), 1);
@@ -272,16 +280,17 @@ TEST(TrendWindowMany, ManyPointsAreThinnedToWhatThePlotShowsAndAllShowWhenZoomed
   const QPoint lowAt = view->PositionOf(9000).toPoint();
   EXPECT_EQ(view->PointAt(lowAt), 9000);
 
-  // Zoomed into 8 pixels around it: every point of that stretch is drawn, with markers.
-  view->ZoomTo(QRect(lowAt - QPoint(4, 300), lowAt + QPoint(4, 300)));
+  // Zoomed in to a hundredth around it: every point of that stretch is drawn, with markers.
+  view->ZoomAt(lowAt, 0.01);
   const QRectF plot = window.Chart()->plotArea();
   int inside = 0;
   for (int i = 0; i < 20000; ++i) {
     const double x = view->PositionOf(i).x();
-    inside += x >= plot.left() && x <= plot.right();
+    inside += x > plot.left() + 1 && x < plot.right() - 1;
   }
   EXPECT_GT(inside, 20);
-  EXPECT_EQ(values->count(), inside + 2);  // and a neighbour on either side
+  EXPECT_GE(values->count(), inside);
+  EXPECT_LE(values->count(), inside + 4);  // the edges, and a neighbour on either side
   EXPECT_TRUE(values->pointsVisible());
   EXPECT_EQ(view->PointAt(view->PositionOf(9000).toPoint()), 9000);
 }

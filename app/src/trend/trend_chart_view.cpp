@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QRubberBand>
 #include <QValueAxis>
@@ -69,7 +70,7 @@ TrendChartView::TrendChartView(QChart* chart, QDateTimeAxis* x, QValueAxis* y, Q
       m_beyond2(beyond2),
       m_beyond3(beyond3),
       m_band(new QRubberBand(QRubberBand::Rectangle, viewport())) {
-  setMouseTracking(true);
+  viewport()->setMouseTracking(true);  // hovering without a button pressed
   setDragMode(QGraphicsView::NoDrag);
   setRubberBand(QChartView::NoRubberBand);  // drawn here, so a click on a point never zooms
   connect(m_x, &QDateTimeAxis::rangeChanged, this, &TrendChartView::UpdateDrawn);
@@ -270,4 +271,12 @@ void TrendChartView::leaveEvent(QEvent* event) {
     emit pointHovered(-1, QPoint());
   }
   QChartView::leaveEvent(event);
+}
+
+bool TrendChartView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    if (m_hovered >= 0) emit pointHovered(m_hovered, static_cast<QHelpEvent*>(event)->globalPos());
+    return true;
+  }
+  return QChartView::viewportEvent(event);
 }

@@ -69,6 +69,9 @@ class TrendChartView : public QChartView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  // Tooltip requests are answered with the hovered point: the scene's own answer (no item has
+  // a tooltip) would hide the point's tooltip as soon as the mouse rests.
+  bool viewportEvent(QEvent* event) override;
 
  private:
   void ShowRange(const QRectF& range);

@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSvgGenerator>
 #include <QTimeZone>
 #include <QToolTip>
@@ -133,6 +134,17 @@ TrendWindow::TrendWindow(QWidget* parent) : QWidget(parent) {
 }
 
 TrendWindow::~TrendWindow() = default;
+
+void TrendWindow::showEvent(QShowEvent* event) {
+  if (!m_placed && screen() != nullptr) {
+    m_placed = true;
+    // A tenth of the screen is left for the window manager's frame.
+    const QRect available = screen()->availableGeometry();
+    resize(size().boundedTo(available.size() * 0.9));
+    move(available.center() - QPoint(width() / 2, height() / 2));
+  }
+  QWidget::showEvent(event);
+}
 
 void TrendWindow::CreateChart() {
   m_chart = new QChart;

@@ -103,6 +103,10 @@ class TrendWindow : public QWidget {
   // The mean line and the +-k SD lines (k = 1, 2, 3; upper and lower).
   QLineSeries* LimitSeries(int k, bool upper) const;
 
+ protected:
+  // The first time: fits the window into the screen and centres it there.
+  void showEvent(QShowEvent* event) override;
+
  signals:
   // The user clicked the point (or chose the rule violation starting at the record) of the
   // record listed in `row` with ID `recordId`.
@@ -139,4 +143,5 @@ class TrendWindow : public QWidget {
   QDateEdit* m_baselineTo;
   QListWidget* m_rules;
   QLabel* m_counts;
+  bool m_placed = false;
 };
