@@ -20,13 +20,13 @@
 #include <thread>
 
 #include "app_test_support.h"
-#include "operate_data_dlg.h"
+#include "dialogs/record_editor.h"
 #include "program_folder.h"
 #include "commands/record_commands.h"
 #include "records/record_list_model.h"
-#include "rename_dlg.h"
-#include "search_edit.h"
-#include "set_export_name.h"
+#include "dialogs/rename_dialog.h"
+#include "search/completion.h"
+#include "dialogs/export_name_dialog.h"
 #include "texts.h"
 
 namespace fs = std::filesystem;
@@ -183,7 +183,8 @@ TEST_F(DataCommandsTest, EditRefusesWhatWouldLoseOrDeleteData) {
     save->click();
     EXPECT_FALSE(dialog->result() == QDialog::Accepted);
     item->setText("GLU");
-    // Nothing changed and the sample index emptied: the record store would delete the record.
+    // The sample index emptied: the record store would keep it (and, with nothing else
+    // changed, delete the record).
     dialog->findChild<CSearchEdit*>("1003")->setText("");
     save->click();
     EXPECT_FALSE(dialog->result() == QDialog::Accepted);
@@ -191,7 +192,9 @@ TEST_F(DataCommandsTest, EditRefusesWhatWouldLoseOrDeleteData) {
     return dialog->result();
   };
   commands->OnEdit();
-  EXPECT_EQ(prompt.Texts(), QStringList({texts::kEditInvalid, texts::kNothingChanged}));
+  ASSERT_EQ(prompt.Texts().size(), 2);
+  EXPECT_EQ(prompt.Texts()[0], texts::kEditInvalid);
+  EXPECT_TRUE(prompt.Texts()[1].contains("Sample index")) << prompt.Texts()[1].toStdString();
   EXPECT_EQ(StoredById(ids[0]).ID, ids[0]) << "the record must still be stored";
 }
 

@@ -9,7 +9,7 @@
 #include "program_folder.h"
 #include "records/record_list_model.h"
 #include "search/search_panel.h"
-#include "search_edit.h"
+#include "search/completion.h"
 #include "window/main_window.h"
 
 namespace {

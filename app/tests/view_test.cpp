@@ -17,7 +17,7 @@
 #include "records/record_list_view.h"
 #include "search/search_criteria.h"
 #include "search/search_panel.h"
-#include "search_edit.h"
+#include "search/completion.h"
 #include "texts.h"
 #include "window/main_window.h"
 

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "search_edit.h"
+#include "search/completion.h"
 #include "vorlix/callbacks.h"
 
 namespace {

@@ -18,14 +18,14 @@
 #include <cstring>
 #include <vector>
 
-#include "about_dlg.h"
+#include "dialogs/about_dialog.h"
 #include "commands/record_commands.h"
 #include "commands/user_prompt.h"
 #include "program_images.h"
 #include "records/record_list_model.h"
 #include "records/record_list_view.h"
 #include "search/search_panel.h"
-#include "search_edit.h"
+#include "search/completion.h"
 #include "texts.h"
 #include "trend/trend_window.h"
 #include "window/status.h"

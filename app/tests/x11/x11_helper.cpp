@@ -25,7 +25,7 @@
 
 #include "records/record_list_view.h"
 #include "search/search_panel.h"
-#include "search_edit.h"
+#include "search/completion.h"
 #include "vorlix/records.h"
 #include "vorlix/recstore_client.h"
 #include "window/main_window.h"

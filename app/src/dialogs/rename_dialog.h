@@ -1,10 +1,10 @@
-// ReName: the item-name replacement dialog (template 32784). After it closes, the caller reads
-// the old and new names; both stay empty unless Save accepted them. Window thread only.
+// ReName: the item-name replacement dialog. After it closes, the caller reads the old and new
+// names; both stay empty unless Save accepted them. Window thread only.
 #pragma once
 
 #include <QString>
 
-#include "init_dialog.h"
+#include "dialogs/init_dialog.h"
 #include "vorlix/callbacks.h"
 
 class CSearchEdit;
@@ -21,18 +21,15 @@ class ReName : public InitDialog, public LoadInitCallBack {
   QString m_oldName;
   QString m_newName;
 
-  void OnListItem(int emType, const char* name, int end) override {}
+  void OnListItem(int, const char*, int) override {}
 
   // The Save button's action.
   void OnSave();
 
  protected:
   void OnInitDialog() override;
-  void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  void HidePopups();
-
   CSearchEdit* m_oldEdit;
   CSearchEdit* m_newEdit;
 };

@@ -1,10 +1,11 @@
-// CSetExportName: asks for the name part of an export file (template 314). The name starts as
-// the system's millisecond tick count; OK takes the edit's text, Cancel keeps the name it had.
+// CSetExportName: asks for the name part of an export file. The name starts as the system's
+// millisecond tick count; OK takes the edit's text, Cancel keeps the name it had. The dialog
+// opens with the name selected in its edit, so typing replaces it.
 #pragma once
 
 #include <QString>
 
-#include "init_dialog.h"
+#include "dialogs/init_dialog.h"
 
 class QLineEdit;
 
