@@ -40,11 +40,21 @@ using CreateReportFn = bool (*)(const TestRecord* records, int count, const char
 // the number of data rows read, 0 when the file cannot be read or has no data row.
 using ImportDataFn = int (*)(const char* path);
 
+// Writes a new workbook at outputPath (replacing it only once complete) from a table of
+// `rows` x `columns` texts, row-major: row 0 is the heading, the others follow on text cells
+// (null or empty texts leave the cell empty). The sheet is named sheetName (1 to 26
+// characters); when the data rows do not fit in one sheet (65,535 each), they go on in sheets
+// "sheetName 2", "sheetName 3", ..., each beginning with the heading. False, with nothing
+// written, when an argument is out of range or the file cannot be written.
+using ExportTableFn = bool (*)(const char* outputPath, const char* sheetName,
+                               const char* const* cells, int rows, int columns);
+
 // The library's entries, for callers that bind it by name (vorlix::Binding<SheetworkEntries>).
 #define VORLIX_SHEETWORK_ENTRIES(X) \
   X(DataExporterFn, DataExporter)   \
   X(CreateReportFn, CreateReport)   \
-  X(ImportDataFn, ImportData)
+  X(ImportDataFn, ImportData)       \
+  X(ExportTableFn, ExportTable)
 VORLIX_ENTRY_TABLE(SheetworkEntries, "Sheetwork", VORLIX_SHEETWORK_ENTRIES);
 
 #ifdef SHEETWORK_DECLARE_ENTRIES
@@ -55,4 +65,6 @@ VORLIX_EXPORT bool CreateReport(const TestRecord* records, int count, const char
                                 const char* outputPath, const char* title, const char* standName,
                                 const char* innerDataPath);
 VORLIX_EXPORT int ImportData(const char* path);
+VORLIX_EXPORT bool ExportTable(const char* outputPath, const char* sheetName,
+                               const char* const* cells, int rows, int columns);
 #endif

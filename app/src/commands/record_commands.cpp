@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audit/audit_client.h"
 #include "commands/long_job.h"
 #include "commands/user_prompt.h"
 #include "hid_read.h"
@@ -54,6 +55,7 @@ void RecordCommands::ConnectLibraries() {
   m_search = std::make_unique<vorlix::RecstoreClient>();
   m_exporter = std::make_unique<DataExporter>();
   m_lookup = std::make_unique<vorlix::RecstoreClient>();
+  m_audit = std::make_unique<AuditClient>();
   // The readers last: from here on their threads may call OnRecord.
   m_reader0201 = std::make_unique<HidRead>("0201", this);
   m_reader0101 = std::make_unique<HidRead>("0101", this);
@@ -132,6 +134,7 @@ void RecordCommands::OnRecord(TestRecord* record) {
   record->ID = 0;
   // The record store allows calls from several threads; only OnInserted comes back, which does
   // nothing, so passing this object here is safe on the reader thread.
+  AuditSourceScope source(m_audit.get(), AuditSourceInstrument);
   if ((*m_search)->OperaterData != nullptr) (*m_search)->OperaterData(this, record);
   if (record->ID == 0) return;  // not stored: it would not be listed either
   m_handOff->Push(*record);
@@ -195,7 +198,10 @@ void RecordCommands::OnLoaclImport() {
   int rows = 0;
   m_busy = true;
   RunWithProgress(m_window, texts::Tr(texts::kImporting),
-                  [&] { rows = m_exporter->Import(narrow.c_str()); });
+                  [&] {
+                    AuditSourceScope source(m_audit.get(), AuditSourceImport, narrow.c_str());
+                    rows = m_exporter->Import(narrow.c_str());
+                  });
   m_busy = false;
   if (rows > 0) {
     ShowMessage(m_window, texts::Tr(texts::kImportDone));
@@ -249,7 +255,10 @@ void RecordCommands::OnEdit() {
   dialog.m_CheckData = recordtext::FromField(copy->CheckData);
   dialog.m_Unit = recordtext::FromField(copy->Unit);
   dialog.m_CheckTime = recordtext::FromField(copy->CheckTime);
-  UserPrompt::Current().RunDialog(&dialog);
+  {
+    AuditSourceScope source(m_audit.get(), AuditSourceEditor);
+    UserPrompt::Current().RunDialog(&dialog);
+  }
 
   recordtext::ToField(copy->Analyte, dialog.m_Analyte);
   recordtext::ToField(copy->MachineType, dialog.m_MachineType);
@@ -303,6 +312,7 @@ void RecordCommands::OnAnalyteReplace() {
   UserPrompt::Current().RunDialog(&dialog);
   if (dialog.m_newName.toLocal8Bit() == dialog.m_oldName.toLocal8Bit()) return;
 
+  AuditSourceScope source(m_audit.get(), AuditSourceItemRename);
   bool checkedFound = false;
   for (int row = 0; row < m_model->rowCount(); ++row) {
     if (!m_model->IsChecked(row)) continue;

@@ -34,6 +34,7 @@
 #include "vorlix/hid_read_callback.h"
 #include "vorlix/recstore_client.h"
 
+class AuditClient;
 class HidRead;
 class QWidget;
 class RecordHandOff;
@@ -125,6 +126,7 @@ class RecordCommands : public QObject,
   std::unique_ptr<vorlix::RecstoreClient> m_search;  // searches and record operations
   std::unique_ptr<DataExporter> m_exporter;  // spreadsheet export and import
   std::unique_ptr<vorlix::RecstoreClient> m_lookup;  // the model list
+  std::unique_ptr<AuditClient> m_audit;      // names the source of each change in the trail
   RecordListModel* m_model;                  // child object
   std::map<int, std::unique_ptr<TestRecord>> m_RowRecords;  // list row -> owned copy
   std::set<std::string> m_ModelNames;                         // byte-wise ascending

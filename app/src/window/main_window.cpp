@@ -18,6 +18,8 @@
 #include <cstring>
 #include <vector>
 
+#include "audit/audit_commands.h"
+#include "audit/audit_texts.h"
 #include "dialogs/about_dialog.h"
 #include "commands/record_commands.h"
 #include "commands/user_prompt.h"
@@ -47,6 +49,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   resize(kInitialWidth, kInitialHeight);
 
   m_commands = std::make_unique<RecordCommands>(this);
+  m_audit = std::make_unique<AuditCommands>(*m_commands, this);
 
   auto* form = new QWidget(this);
   form->setObjectName("form");
@@ -65,6 +68,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
   m_commands->SetCriteriaSource([this] { return m_panel->CurrentTexts(); });
   m_commands->SetSelectionSource([this] { return m_list->SelectedRow(); });
+  m_audit->SetSelectionSource([this] { return m_list->SelectedRow(); });
   connect(m_panel, &SearchPanel::searchRequested, m_commands.get(), &RecordCommands::RunSearch);
   connect(m_commands.get(), &RecordCommands::modelNamesListed, m_panel,
           &SearchPanel::AddModelNames);
@@ -84,6 +88,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
   // The commands stop and join the device readers before the widgets go.
+  m_audit.reset();
   m_commands.reset();
 }
 
@@ -113,6 +118,15 @@ void MainWindow::createActions() {
   connect(deleteAct, &QAction::triggered, commands, &RecordCommands::OnDelete);
   analyteReplaceAct = make(tr("AnalyteReplace"), 32778);
   connect(analyteReplaceAct, &QAction::triggered, commands, &RecordCommands::OnAnalyteReplace);
+  AuditCommands* audit = m_audit.get();
+  historyAct = make(texts::Tr(texts::kHistory), 32790);
+  connect(historyAct, &QAction::triggered, audit, &AuditCommands::OnHistory);
+  deletedRecordsAct = make(texts::Tr(texts::kDeletedRecords), 32791);
+  connect(deletedRecordsAct, &QAction::triggered, audit, &AuditCommands::OnDeletedRecords);
+  exportAuditAct = make(texts::Tr(texts::kExportAuditTrail), 32792);
+  connect(exportAuditAct, &QAction::triggered, audit, &AuditCommands::OnExportAuditTrail);
+  verifyAuditAct = make(texts::Tr(texts::kVerifyAuditTrail), 32793);
+  connect(verifyAuditAct, &QAction::triggered, audit, &AuditCommands::OnVerifyAuditTrail);
 
   createReportAct = make(tr("CreateReport"), 32779);
   connect(createReportAct, &QAction::triggered, commands, &RecordCommands::OnCreateReport);
@@ -187,6 +201,11 @@ void MainWindow::createMenus() {
   dataMenu->addAction(exportAct);
   dataMenu->addAction(deleteAct);
   dataMenu->addAction(analyteReplaceAct);
+  dataMenu->addSeparator();
+  dataMenu->addAction(historyAct);
+  dataMenu->addAction(deletedRecordsAct);
+  dataMenu->addAction(exportAuditAct);
+  dataMenu->addAction(verifyAuditAct);
 
   QMenu* reportMenu = menuBar()->addMenu(tr("Report"));
   reportMenu->addAction(createReportAct);
@@ -210,6 +229,7 @@ void MainWindow::createContextMenu() {
   m_contextMenu->addAction(cancelChecksAct);
   m_contextMenu->addSeparator();
   m_contextMenu->addAction(trendAct);
+  m_contextMenu->addAction(historyAct);
   m_list->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
     m_contextMenu->popup(m_list->viewport()->mapToGlobal(position));

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class AuditCommands;
 class QAction;
 class QMenu;
 class QToolBar;
@@ -38,6 +39,7 @@ class MainWindow : public QMainWindow {
   QAction* Command(int id) const;
 
   RecordCommands& Commands() const { return *m_commands; }
+  AuditCommands& Audit() const { return *m_audit; }
   SearchPanel* Panel() const { return m_panel; }
   RecordListView* List() const { return m_list; }
   QToolBar* ToolBar() const { return m_toolBar; }
@@ -68,6 +70,7 @@ class MainWindow : public QMainWindow {
   void selectRecord(int row, int recordId);
 
   std::unique_ptr<RecordCommands> m_commands;
+  std::unique_ptr<AuditCommands> m_audit;
   SearchPanel* m_panel;
   RecordListView* m_list;
   QToolBar* m_toolBar = nullptr;
@@ -86,6 +89,10 @@ class MainWindow : public QMainWindow {
   QAction* exportAct = nullptr;
   QAction* deleteAct = nullptr;
   QAction* analyteReplaceAct = nullptr;
+  QAction* historyAct = nullptr;
+  QAction* deletedRecordsAct = nullptr;
+  QAction* exportAuditAct = nullptr;
+  QAction* verifyAuditAct = nullptr;
   // Report menu.
   QAction* createReportAct = nullptr;
   QAction* reportTemplateAct = nullptr;
