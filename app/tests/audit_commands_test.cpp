@@ -23,11 +23,11 @@
 #include "audit/deleted_records_dlg.h"
 #include "audit/history_dlg.h"
 #include "commands/record_commands.h"
-#include "operate_data_dlg.h"
+#include "dialogs/record_editor.h"
 #include "program_folder.h"
 #include "records/record_list_model.h"
-#include "rename_dlg.h"
-#include "search_edit.h"
+#include "dialogs/rename_dialog.h"
+#include "search/completion.h"
 #include "window/main_window.h"
 
 using apptest::MakeRecord;
