@@ -1,8 +1,9 @@
 // Byte strings of older workbooks -> UTF-16, through iconv.
 #include "code_page.h"
 
-#include <cerrno>
 #include <string>
+
+#include "text_codec.h"
 
 namespace xls {
 
@@ -49,30 +50,8 @@ iconv_t ByteStringCodec::Converter() {
 void ByteStringCodec::Decode(const uint8_t* bytes, size_t n, std::u16string* out) {
   size_t ascii = 0;
   while (ascii < n && bytes[ascii] < 0x80) ++ascii;
-  if (ascii == n || Converter() == iconv_t(-1)) {
-    // Every code page Excel writes keeps ASCII as it is.
-    for (size_t i = 0; i < n; ++i) out->push_back(bytes[i] < 0x80 ? char16_t(bytes[i]) : u'\uFFFD');
-    return;
-  }
-  iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-  char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
-  size_t inLeft = n;
-  char buf[512];
-  while (inLeft > 0) {
-    char* o = buf;
-    size_t outLeft = sizeof buf;
-    size_t r = iconv(cd_, &in, &inLeft, &o, &outLeft);
-    for (char* q = buf; q + 1 < o; q += 2) {
-      out->push_back(char16_t(uint8_t(q[0]) | (uint8_t(q[1]) << 8)));
-    }
-    if (r == size_t(-1) && errno != E2BIG) {
-      // An invalid byte, or the first half of a character the string cuts off.
-      out->push_back(u'\uFFFD');
-      ++in;
-      --inLeft;
-      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
+  // Every code page Excel writes keeps ASCII as it is.
+  DecodeToUtf16(ascii == n ? iconv_t(-1) : Converter(), bytes, n, out);
 }
 
 }  // namespace xls

@@ -117,20 +117,22 @@ void TextCodec::ToUtf16(const char* text, std::u16string* out) {
     return;
   }
   if (toWide_ == iconv_t(-1)) toWide_ = iconv_open("UTF-16LE", codeset_.c_str());
-  if (toWide_ == iconv_t(-1)) {  // unknown code page: keep the ASCII part
-    for (size_t i = 0; i < len; ++i) {
-      out->push_back(uint8_t(text[i]) < 0x80 ? char16_t(text[i]) : u'\uFFFD');
-    }
+  DecodeToUtf16(toWide_, reinterpret_cast<const uint8_t*>(text), len, out);
+}
+
+void DecodeToUtf16(iconv_t toUtf16, const uint8_t* bytes, size_t n, std::u16string* out) {
+  if (toUtf16 == iconv_t(-1)) {  // unknown code page: keep the ASCII part
+    for (size_t i = 0; i < n; ++i) out->push_back(bytes[i] < 0x80 ? char16_t(bytes[i]) : u'\uFFFD');
     return;
   }
-  iconv(toWide_, nullptr, nullptr, nullptr, nullptr);
-  char* in = const_cast<char*>(text);
-  size_t inLeft = len;
+  iconv(toUtf16, nullptr, nullptr, nullptr, nullptr);
+  char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+  size_t inLeft = n;
   char buf[512];
   while (inLeft > 0) {
     char* o = buf;
     size_t outLeft = sizeof buf;
-    size_t r = iconv(toWide_, &in, &inLeft, &o, &outLeft);
+    size_t r = iconv(toUtf16, &in, &inLeft, &o, &outLeft);
     for (char* q = buf; q + 1 < o; q += 2) {
       out->push_back(char16_t(uint8_t(q[0]) | (uint8_t(q[1]) << 8)));
     }
@@ -139,7 +141,7 @@ void TextCodec::ToUtf16(const char* text, std::u16string* out) {
       out->push_back(u'\uFFFD');
       ++in;
       --inLeft;
-      iconv(toWide_, nullptr, nullptr, nullptr, nullptr);
+      iconv(toUtf16, nullptr, nullptr, nullptr, nullptr);
     }
   }
 }

@@ -7,6 +7,8 @@
 
 #include <iconv.h>
 
+#include <cstdint>
+
 #include <string>
 
 namespace xls {
@@ -32,6 +34,10 @@ class TextCodec {
   iconv_t toWide_ = iconv_t(-1);
   iconv_t toNarrow_ = iconv_t(-1);
 };
+
+// Appends n bytes converted by an iconv descriptor to UTF-16LE; each byte that does not convert
+// becomes U+FFFD. An invalid descriptor keeps the ASCII bytes only.
+void DecodeToUtf16(iconv_t toUtf16, const uint8_t* bytes, size_t n, std::u16string* out);
 
 // UTF-8 helpers, also used by the xlsx reader.
 void Utf8ToUtf16(const char* text, size_t len, std::u16string* out);
