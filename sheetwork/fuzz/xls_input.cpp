@@ -37,6 +37,13 @@ void ReadCells(Sheet* sheet) {
   }
   (void)sheet->colWidth(0);
   (void)sheet->rowHeight(0);
+  int a, b;
+  (void)sheet->landscape();
+  (void)sheet->printFit(&a, &b);
+  (void)sheet->printRepeatRows(&a, &b);
+  (void)sheet->marginLeft();
+  (void)sheet->header();
+  (void)sheet->footer();
 }
 
 }  // namespace
@@ -70,6 +77,11 @@ void ExerciseReader(const uint8_t* data, size_t size) {
     sheet->insertRow(1, 2);
     wrote = sheet->writeStr(1, 1, "fuzz", format);
     sheet->writeNum(2, 0, 1.5, nullptr);
+    // Print settings go into the file's own page records and names, whatever they hold.
+    sheet->setLandscape(true);
+    sheet->setPrintFit(1, 0);
+    sheet->setFooter("Page &P of &N");
+    sheet->setPrintRepeatRows(0, 0);
   }
   const char* out = nullptr;
   size_t outSize = 0;
