@@ -63,6 +63,12 @@ class ScriptedPrompt : public UserPrompt {
     folderTitles << title;
     return folder;
   }
+  QString SaveFile(QWidget*, const QString& title, const QString& suggested,
+                   const QString&) override {
+    saveTitles << title;
+    saveSuggestions << suggested;
+    return saveFile;
+  }
   int RunDialog(QDialog* dialog) override {
     dialog->show();  // runs the dialog's initialisation
     int result = onDialog ? onDialog(dialog) : QDialog::Rejected;
@@ -92,6 +98,9 @@ class ScriptedPrompt : public UserPrompt {
   QStringList fileFilters;
   QString folder;                          // the folder chooser's answer
   QStringList folderTitles;
+  QString saveFile;                        // the save-file dialog's answer
+  QStringList saveTitles;
+  QStringList saveSuggestions;
   std::function<int(QDialog*)> onDialog;   // drives a modal dialog; default: Cancel
   QStringList openedFolders;
   QStringList shownFiles;

@@ -19,6 +19,7 @@
 #include "dialogs/export_name_dialog.h"
 #include "dialogs/record_editor.h"
 #include "dialogs/rename_dialog.h"
+#include "dialogs/report_dialog.h"
 #include "record_text.h"
 #include "search/completion.h"
 #include "texts.h"
@@ -168,6 +169,10 @@ TEST_P(DialogLayoutTest, EveryTextIsWholeAndTheDialogsGrowWithTheFont) {
   CAboutDlg about;
   about.show();
   EXPECT_EQ(CutTexts(&about), QStringList());
+
+  ReportDialog report({"Adult reference intervals", "Paediatric reference intervals"});
+  report.show();
+  EXPECT_EQ(CutTexts(&report), QStringList());
 
   // The designed size is the least each dialog has; a larger font asks for more.
   const QFontMetrics metrics(QApplication::font());

@@ -115,10 +115,11 @@ TEST_F(ViewTest, ModelNamesAreMergedIntoTheModelBoxOnce) {
 }
 
 TEST_F(ViewTest, ContextMenuCommandsSetInvertAndClearCheckMarks) {
-  const int ids[] = {32781, 32782, 32783, 0, 32785, 32790};
-  const QStringList captions = {"Select All", "Deselect All", "Cancel", "", "Trend", "History"};
-  ASSERT_EQ(window->ContextMenu()->actions().size(), 6);
-  for (int i = 0; i < 6; ++i) {
+  const int ids[] = {32781, 32782, 32783, 0, 32785, 32790, 32786};
+  const QStringList captions = {"Select All", "Deselect All", "Cancel", "", "Trend", "History",
+                                QString::fromUtf8("Make report\u2026")};
+  ASSERT_EQ(window->ContextMenu()->actions().size(), 7);
+  for (int i = 0; i < 7; ++i) {
     EXPECT_EQ(window->ContextMenu()->actions()[i]->data().toInt(), ids[i]);
     EXPECT_EQ(window->ContextMenu()->actions()[i]->text(), captions[i]);
   }

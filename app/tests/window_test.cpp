@@ -41,7 +41,7 @@ TEST_F(WindowTest, MenuHoldsTheCommandsInOrder) {
   const std::vector<std::vector<int>> items = {{32771, 32772, 32773, 0, 32774},
                                                {32775, 32776, 32777, 32778, 0, 32790, 32791,
                                                 32792, 32793},
-                                               {32779, 32780, 32784},
+                                               {32779, 32780, 32784, 0, 32786},
                                                {59392, 59393, 0, 32785},
                                                {57664}};
   for (int i = 0; i < popups.size(); ++i) {

@@ -35,5 +35,5 @@ class DataExporter {
   vorlix::Binding<SheetworkEntries>& Sheetwork() { return m_sheetwork; }
 
  private:
-  vorlix::Binding<SheetworkEntries> m_sheetwork;  // CreateReport is bound; no menu calls it
+  vorlix::Binding<SheetworkEntries> m_sheetwork;
 };

@@ -10,6 +10,7 @@
 
 #include "audit/audit_client.h"
 #include "commands/long_job.h"
+#include "commands/report_command.h"
 #include "commands/user_prompt.h"
 #include "hid_read.h"
 #include "dialogs/record_editor.h"
@@ -219,6 +220,21 @@ void RecordCommands::OnManuaImport() {
 
 void RecordCommands::OnCreateReport() {
   ShowMessage(m_window, texts::Tr(texts::kNotSupported), texts::Tr(texts::kAlert));
+}
+
+void RecordCommands::OnMakeReport() {
+  ConnectLibraries();
+  if (m_busy) {
+    ShowMessage(m_window, texts::Tr(texts::kBusy));
+    return;
+  }
+  std::vector<TestRecord> records;
+  for (int row = 0; row < m_model->rowCount(); ++row) {
+    if (!m_model->IsChecked(row)) continue;
+    auto found = m_RowRecords.find(row);
+    if (found != m_RowRecords.end()) records.push_back(*found->second);
+  }
+  ReportCommand::Run(m_window, records, *m_exporter, m_busy);
 }
 
 void RecordCommands::OnInnerTemplate() {

@@ -77,6 +77,8 @@ class RecordCommands : public QObject,
   void OnAnalyteReplace();
   void OnExport();
   void OnCreateReport();
+  // "Make report…": a report of the checked rows (ReportCommand).
+  void OnMakeReport();
   void OnInnerTemplate();
   // Context menu of the list.
   void OnSelectAll();

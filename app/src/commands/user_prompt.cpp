@@ -51,6 +51,11 @@ QString UserPrompt::ChooseFolder(const QString& title) {
                                            QFileDialog::ShowDirsOnly);
 }
 
+QString UserPrompt::SaveFile(QWidget* parent, const QString& title, const QString& suggested,
+                             const QString& filter) {
+  return QFileDialog::getSaveFileName(parent, title, suggested, filter);
+}
+
 int UserPrompt::RunDialog(QDialog* dialog) { return dialog->exec(); }
 
 bool UserPrompt::OpenFolder(const QString& folder) {

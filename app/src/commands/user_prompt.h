@@ -27,6 +27,10 @@ class UserPrompt {
   virtual QStringList OpenFiles(QWidget* parent, const QString& filter);
   // The folder chooser, without an owner window. Empty when cancelled.
   virtual QString ChooseFolder(const QString& title);
+  // The save-file dialog, starting at `suggested`; it asks before an existing file is replaced.
+  // Empty when cancelled.
+  virtual QString SaveFile(QWidget* parent, const QString& title, const QString& suggested,
+                           const QString& filter);
   // Runs a dialog modally; returns QDialog::Accepted or QDialog::Rejected.
   virtual int RunDialog(QDialog* dialog);
   // Shows a folder in the desktop's file manager. False when nothing could be started.

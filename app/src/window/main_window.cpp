@@ -134,6 +134,8 @@ void MainWindow::createActions() {
   reportTemplateAct->setEnabled(false);  // no command behind it
   innerTemplateAct = make(tr("InnerTemplate"), 32784);
   connect(innerTemplateAct, &QAction::triggered, commands, &RecordCommands::OnInnerTemplate);
+  makeReportAct = make(tr("Make report\u2026"), 32786);
+  connect(makeReportAct, &QAction::triggered, commands, &RecordCommands::OnMakeReport);
 
   statusBarAct = make(tr("Statusbar(&S)"), 59393);
   statusBarAct->setCheckable(true);
@@ -211,6 +213,8 @@ void MainWindow::createMenus() {
   reportMenu->addAction(createReportAct);
   reportMenu->addAction(reportTemplateAct);
   reportMenu->addAction(innerTemplateAct);
+  reportMenu->addSeparator();
+  reportMenu->addAction(makeReportAct);
 
   QMenu* viewMenu = menuBar()->addMenu(tr("View(&V)"));
   viewMenu->addAction(toolBarAct);
@@ -230,6 +234,7 @@ void MainWindow::createContextMenu() {
   m_contextMenu->addSeparator();
   m_contextMenu->addAction(trendAct);
   m_contextMenu->addAction(historyAct);
+  m_contextMenu->addAction(makeReportAct);
   m_list->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
     m_contextMenu->popup(m_list->viewport()->mapToGlobal(position));

@@ -44,6 +44,8 @@ class MainWindow : public QMainWindow {
   RecordListView* List() const { return m_list; }
   QToolBar* ToolBar() const { return m_toolBar; }
   QMenu* ContextMenu() const { return m_contextMenu; }
+  // "Make report…" (32786), in the Report menu and the list's context menu.
+  QAction* MakeReportAction() const { return makeReportAct; }
   StatusTexts& Status() const { return *m_status; }
   // The open trend chart, or nullptr.
   TrendWindow* Trend() const;
@@ -97,6 +99,7 @@ class MainWindow : public QMainWindow {
   QAction* createReportAct = nullptr;
   QAction* reportTemplateAct = nullptr;
   QAction* innerTemplateAct = nullptr;
+  QAction* makeReportAct = nullptr;
   // View menu (the bars' own toggle actions).
   QAction* toolBarAct = nullptr;
   QAction* statusBarAct = nullptr;
