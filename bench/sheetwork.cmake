@@ -1,7 +1,7 @@
 # Spreadsheet library benchmarks (included by bench/CMakeLists.txt).
 vorlix_add_bench(sheetwork_bench
   SOURCES sheetwork_bench.cpp ${PROJECT_SOURCE_DIR}/sheetwork/src/workbook_reader.cpp
-  LIBS xlsengine PkgConfig::MINIZIP PkgConfig::TINYXML2)
+  LIBS xlsengine PkgConfig::MINIZIP PkgConfig::TINYXML2 PkgConfig::SQLCIPHER)
 target_include_directories(sheetwork_bench PRIVATE
   ${PROJECT_SOURCE_DIR}/sheetwork/include
   ${PROJECT_SOURCE_DIR}/sheetwork/src

@@ -3,9 +3,10 @@
   sheetwork_baseline.py write RECORDS.tsv OUT.xls
       Writes the export layout with python3-xlwt: the heading row, then per record the number
       and seven centred text cells. Prints the seconds spent in xlwt (building and saving).
-  sheetwork_baseline.py read IN.xls
+  sheetwork_baseline.py read IN.xls [ROWS.tsv]
       Reads columns B-H of every row after the first with python3-xlrd, as ImportData does.
-      Prints the seconds spent in xlrd (opening and reading) and the number of rows.
+      Prints the seconds spent in xlrd (opening and reading) and the number of rows; with ROWS.tsv
+      also writes the rows there as text, after the timing, for the import baseline to store.
 """
 import sys
 import time
@@ -31,20 +32,24 @@ def write(tsv, out):
     print("%.6f" % (time.perf_counter() - start))
 
 
-def read(path):
+def read(path, tsv=None):
     import xlrd
     start = time.perf_counter()
     book = xlrd.open_workbook(path)
     sheet = book.sheet_by_index(0)
-    count = 0
+    rows = []
     for r in range(1, sheet.nrows):
-        fields = [sheet.cell_value(r, c) if c < sheet.ncols else "" for c in range(1, 8)]
-        count += len(fields) > 0
-    print("%.6f %d" % (time.perf_counter() - start, count))
+        rows.append([sheet.cell_value(r, c) if c < sheet.ncols else "" for c in range(1, 8)])
+    seconds = time.perf_counter() - start
+    if tsv is not None:
+        with open(tsv, "w", encoding="utf-8") as out:
+            for fields in rows:
+                out.write("\t".join(str(f) for f in fields) + "\n")
+    print("%.6f %d" % (seconds, len(rows)))
 
 
 if __name__ == "__main__":
     if sys.argv[1] == "write":
         write(sys.argv[2], sys.argv[3])
     else:
-        read(sys.argv[2])
+        read(sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None)

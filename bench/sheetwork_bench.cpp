@@ -3,11 +3,16 @@
 //   against python3-xlwt writing the same cells;
 // - reading a 65,535-row workbook the way ImportData reads it, against python3-xlrd reading
 //   the same cells of the same file;
-// - the whole import (every row stored through the record store), as records per second;
+// - the whole import of a 65,535-row workbook (every row stored through the record store),
+//   against python3-xlrd reading the same file plus raw SQLCipher storing the same rows in one
+//   transaction with the record database's settings (key, WAL, synchronous=FULL);
 // - the peak memory of export and reading, against the size of the data they hold (the record
 //   array handed to the export; the workbook file read by the import), each measured in a
 //   fresh process by sheetwork_peak.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +91,11 @@ double Baseline(const std::string& args) {
   double seconds = -1;
   if (std::sscanf(out.c_str(), "%lf", &seconds) != 1) seconds = -1;
   return seconds;
+}
+
+// Removes a database file of the scratch folder with its WAL companions.
+void RemoveDatabase(const std::string& name) {
+  for (const char* suffix : {"", "-wal", "-shm"}) std::remove(Scratch(name + suffix).c_str());
 }
 
 size_t FileSize(const std::string& path) {
@@ -179,7 +189,7 @@ void BM_Import_ImportData(benchmark::State& state) {
   }
   for (auto _ : state) {
     state.PauseTiming();
-    for (const char* f : {"db/item.db", "db/item.db-wal", "db/item.db-shm"}) std::remove(Scratch(f).c_str());
+    RemoveDatabase("db/item.db");
     state.ResumeTiming();
     if (Lib()->ImportData(path.c_str()) != rows) {
       state.SkipWithError("ImportData did not read every row");
@@ -188,6 +198,70 @@ void BM_Import_ImportData(benchmark::State& state) {
   }
   state.counters["records_per_s"] =
       benchmark::Counter(double(rows) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The import's baseline: xlrd reads the rows (its time as it measures it), then raw SQLCipher
+// stores them in one transaction into a table of the record database's layout, opened as the
+// database component opens it.
+void BM_Import_XlrdAndSqlcipher(benchmark::State& state) {
+  const int rows = int(state.range(0));
+  std::string path = Scratch("import-" + std::to_string(rows) + ".xls");
+  if (!Lib()->DataExporter(Records().data(), rows, Template().c_str(), path.c_str())) {
+    state.SkipWithError("cannot write the workbook");
+    return;
+  }
+  const std::string tsv = Scratch("import-rows.tsv");
+  const std::string db = Scratch("db/baseline.db");
+  for (auto _ : state) {
+    const double readSeconds = Baseline("read '" + path + "' '" + tsv + "'");
+    std::vector<std::vector<std::string>> table;
+    std::ifstream in(tsv);
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string>& fields = table.emplace_back();
+      size_t start = 0;
+      for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
+        fields.push_back(line.substr(start, tab - start));
+      }
+      fields.push_back(line.substr(start));
+      fields.resize(7);
+    }
+    if (readSeconds < 0 || int(table.size()) != rows) {
+      state.SkipWithError("python3-xlrd baseline failed");
+      break;
+    }
+    RemoveDatabase("db/baseline.db");
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3* handle = nullptr;
+    sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_key(handle, "wexbotk_db", 10);
+    sqlite3_exec(handle, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+    sqlite3_exec(handle,
+                 "create table itemInfo(ID INTEGER primary key AUTOINCREMENT, Analyte TEXT, "
+                 "SampleNum TEXT,CheckData TEXT ,Unit TEXT,CheckTime TEXT,SampleSource TEXT,"
+                 "SampleType TEXT,MachineType TEXT);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_exec(handle, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(handle,
+                       "insert into itemInfo(SampleNum,Analyte,CheckData,Unit,CheckTime,"
+                       "SampleSource,SampleType) values(?,?,?,?,?,?,?)",
+                       -1, &insert, nullptr);
+    for (const auto& fields : table) {
+      for (int c = 0; c < 7; ++c) sqlite3_bind_text(insert, c + 1, fields[c].c_str(), -1, SQLITE_STATIC);
+      sqlite3_step(insert);
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    const bool committed = sqlite3_exec(handle, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(handle);
+    const double storeSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!committed) {
+      state.SkipWithError("SQLCipher baseline failed");
+      break;
+    }
+    state.SetIterationTime(readSeconds + storeSeconds);
+  }
 }
 
 void BM_PeakMemory_Export(benchmark::State& state) {
@@ -235,7 +309,8 @@ BENCHMARK(BM_Export_DataExporter)->Iterations(5)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_Export_Xlwt)->Iterations(2)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Read_Sheetwork)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Read_Xlrd)->Iterations(2)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_Import_ImportData)->Arg(kRecords)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Import_ImportData)->Arg(kRecords)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Import_XlrdAndSqlcipher)->Arg(kRecords)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_PeakMemory_Export)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory_Read)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -244,6 +319,9 @@ const bool kRatios = [] {
                              "BM_Export_DataExporter", "BM_Export_Xlwt");
   vorlix::bench::ReportRatio("reading a 65,535-row workbook: Sheetwork / python3-xlrd",
                              "BM_Read_Sheetwork", "BM_Read_Xlrd");
+  vorlix::bench::ReportRatio(
+      "importing a 65,535-row workbook: ImportData / python3-xlrd + SQLCipher in one transaction",
+      "BM_Import_ImportData/65535", "BM_Import_XlrdAndSqlcipher/65535");
   return true;
 }();
 

@@ -33,6 +33,17 @@ VORLIX_EXPORT void SearchData(DataCallBack* callback, SearchCriteria* criteria);
 // lookup lists supplied with every new value. callback may be null.
 VORLIX_EXPORT void OperaterData(DataCallBack* callback, TestRecord* record);
 
+// Adds records[0..count) as new records in one write transaction: all of them are stored, or
+// none (a failure, a cancel or a process kill in the middle leaves the database as it was).
+// Each record is added as OperaterData adds a record with ID 0 (its ID is ignored): the lookup
+// lists learn every new value, the new IDs are written back into the records, and once all are
+// stored callback->OnInserted(id) is called for each in order. progress (may be null) hears
+// OnProgress(done, count) as the records are handled and can cancel. Returns the number of records
+// stored: count, or 0 when nothing was stored (count <= 0, null records, cancel or failure; a
+// failure is logged). callback may be null.
+VORLIX_EXPORT int AddRecords(DataCallBack* callback, TestRecord* records, int count,
+                             ProgressCallBack* progress);
+
 // Delivers the whole lookup list of emType (LookupKind), then the closing call. Units (2) start
 // with the standards database's units.
 VORLIX_EXPORT void InitData(LoadInitCallBack* callback, int emType);

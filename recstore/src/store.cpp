@@ -51,6 +51,10 @@ void LogFailure(const EntryFailure& failure, unsigned line, const char* message)
 
 Transaction::~Transaction() {
   if (!open_) return;
+  if (kind_ == kAllOrNothing) {
+    db_->Rollback();  // never throws
+    return;
+  }
   try {
     db_->Commit();  // what was done before the failure stays
   } catch (const CppSQLite3Exception&) {

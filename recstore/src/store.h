@@ -7,6 +7,7 @@
 #include <string>
 
 #include "db_component.h"
+#include "vorlix/records.h"
 
 namespace recstore {
 
@@ -80,12 +81,15 @@ class Query {
   DbQuery* query_;
 };
 
-// A write transaction. Commit() ends it; a transaction left without Commit (a statement threw)
-// still commits what it did, as the record operations always have, and rolls back only when
-// that commit fails too.
+// A write transaction. Commit() ends it. A transaction left without Commit (a statement threw)
+// is rolled back when it is all-or-nothing; otherwise it still commits what it did, as the
+// one-record operations always have, and rolls back only when that commit fails too.
 class Transaction {
  public:
-  explicit Transaction(DbConnection* db) : db_(db) { db_->BeginTransaction(); }
+  enum Kind { kKeepDone, kAllOrNothing };
+  explicit Transaction(DbConnection* db, Kind kind = kKeepDone) : db_(db), kind_(kind) {
+    db_->BeginTransaction();
+  }
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
@@ -96,6 +100,7 @@ class Transaction {
 
  private:
   DbConnection* db_;
+  Kind kind_;
   bool open_ = true;
 };
 

@@ -582,3 +582,59 @@ TEST_F(RecordStore, EveryEntryOnAFileThatIsNoDatabaseWritesExactlyOneErrorLine) 
 }
 
 }  // namespace
+
+namespace {
+
+struct CancelAt : ProgressCallBack {
+  int at;
+  std::vector<int> seen;
+  explicit CancelAt(int at) : at(at) {}
+  bool OnProgress(int done, int total) override {
+    seen.push_back(done);
+    EXPECT_EQ(total, 3);
+    return done < at;
+  }
+};
+
+// AddRecords keeps the lookup lists and calls back as one-by-one adds do, and stores all or
+// nothing.
+TEST_F(RecordStore, AddRecordsStoresAllOrNothingInOneTransaction) {
+  Raw raw(rstest::DbFile("item.db"));
+  TestRecord batch[3] = {MakeRecord("GLU", "S1", "5.1", "2021/03/09 14:05:42"),
+                         MakeRecord("GLU", "S2", "6.0", "2021/03/09 14:06:00", "mg/dL"),
+                         MakeRecord("TC", "S3", "3.2", "2021/03/09 14:07:00")};
+
+  // A cancel and a failure in the middle leave nothing behind, lookup values included.
+  CancelAt cancel(1);
+  EXPECT_EQ(S().AddRecords(nullptr, batch, 3, &cancel), 0);
+  vorlix::testing::FailStatementsWith("TC");
+  Records failed;
+  EXPECT_EQ(S().AddRecords(&failed, batch, 3, nullptr), 0);
+  vorlix::testing::FailStatementsWith("");
+  EXPECT_TRUE(failed.inserted.empty());
+  EXPECT_EQ(batch[0].ID, 0);
+  for (const char* table : {"itemInfo", "AnalyteTable", "SampleNumTable", "UitTable"}) {
+    EXPECT_EQ(raw.Count(table), 0) << table;
+  }
+  EXPECT_NE(AllLogs().find("AddRecords"), std::string::npos);
+
+  Records cb;
+  CancelAt never(1000);
+  EXPECT_EQ(S().AddRecords(&cb, batch, 3, &never), 3);
+  EXPECT_EQ(never.seen, (std::vector<int>{0, 3}));  // before and after the one chunk
+  ASSERT_EQ(cb.inserted.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(batch[i].ID, cb.inserted[static_cast<size_t>(i)]);
+  EXPECT_EQ(batch[1].ID, batch[0].ID + 1);
+  EXPECT_EQ(raw.Count("itemInfo"), 3);
+  EXPECT_EQ(raw.Count("AnalyteTable"), 2);  // GLU once
+  EXPECT_EQ(raw.Count("SampleNumTable"), 3);
+  EXPECT_EQ(raw.Count("UitTable"), 2);
+  EXPECT_EQ(raw.Count("MachineTypeTable"), 1);
+  EXPECT_EQ(raw.Rows("select Analyte, SampleNum, Unit from itemInfo where ID=" +
+                     std::to_string(batch[1].ID)),
+            std::vector<std::string>{"GLU|S2|mg/dL"});
+  EXPECT_EQ(S().AddRecords(&cb, batch, 0, nullptr), 0);
+  EXPECT_EQ(S().AddRecords(&cb, nullptr, 3, nullptr), 0);
+}
+
+}  // namespace

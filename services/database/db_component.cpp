@@ -38,8 +38,17 @@ void Hook(const char* sql) {
     throw CppSQLite3Exception(1, "injected failure");
   }
 }
+
+// A value bound to a statement fails like a statement text does; values are not recorded.
+void HookValue(const char* text) {
+  std::lock_guard<std::mutex> lock(hookMutex);
+  if (!failOn.empty() && text != nullptr && strstr(text, failOn.c_str()) != nullptr) {
+    throw CppSQLite3Exception(1, "injected failure");
+  }
+}
 #else
 inline void Hook(const char*) {}
+inline void HookValue(const char*) {}
 #endif
 
 [[noreturn]] void Throw(sqlite3* db, int code) {
@@ -329,6 +338,31 @@ class Connection final : public DbConnection {
       Throw(db, rc);
     }
     return new Query(db, stmt);
+  }
+
+  int RunForEachRow(const char* sql, const char* const* texts, int columns, int rows,
+                    int* rowIds) override {
+    sqlite3* db = Db();
+    Hook(sql);
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql != nullptr ? sql : "", -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) Throw(db, rc);
+    if (stmt == nullptr) throw CppSQLite3Exception(SQLITE_MISUSE, "empty statement");
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
+    int changed = 0;
+    for (int r = 0; r < rows; ++r) {
+      for (int i = 0; i < columns; ++i) {
+        const char* text = texts[static_cast<size_t>(r) * static_cast<size_t>(columns) + i];
+        HookValue(text);
+        sqlite3_bind_text(stmt, i + 1, text != nullptr ? text : "", -1, SQLITE_STATIC);
+      }
+      rc = sqlite3_step(stmt);
+      if (rc != SQLITE_DONE && rc != SQLITE_ROW) Throw(db, rc);
+      sqlite3_reset(stmt);
+      changed += sqlite3_changes(db);
+      if (rowIds != nullptr) rowIds[r] = static_cast<int>(sqlite3_last_insert_rowid(db));
+    }
+    return changed;
   }
 
   int LastInsertId() override { return static_cast<int>(sqlite3_last_insert_rowid(Db())); }

@@ -78,6 +78,12 @@ class DbConnection {
   virtual void Commit() = 0;                                  // slot 11
   virtual void Rollback() = 0;                                // slot 12: never throws
   virtual void FreeQuery(DbQuery* query) = 0;                 // slot 13
+  // slot 14: runs `sql`, one statement with `columns` '?' parameters, once per row: row r binds
+  // texts[r * columns + i] (NUL-terminated) to parameter i + 1. The statement is prepared once,
+  // which makes a batch of inserts far cheaper than one RunStatement each. Writes each row's
+  // last insert row ID into rowIds[r] when rowIds is not null. Returns the rows changed in all.
+  virtual int RunForEachRow(const char* sql, const char* const* texts, int columns, int rows,
+                            int* rowIds) = 0;
 
  protected:
   ~DbConnection() = default;

@@ -65,6 +65,24 @@ inline std::vector<TestRecord> StoredRecords() {
   return records;
 }
 
+// PRAGMA integrity_check of the record database, read with SQLCipher directly.
+inline std::string IntegrityCheck() {
+  sqlite3* db = nullptr;
+  std::string path = vorlix::testing::ScratchFolder() + "db/item.db";
+  std::string result = "cannot open";
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_key(db, "wexbotk_db", 10);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      result = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return result;
+}
+
 inline std::string Scratch(const std::string& name) { return vorlix::testing::ScratchFolder() + name; }
 inline std::string Shipped(const std::string& name) { return vorlix::testing::DistFolder() + name; }
 

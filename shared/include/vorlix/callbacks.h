@@ -19,6 +19,17 @@ class DataCallBack {
   ~DataCallBack() = default;
 };
 
+// Receiver of the progress of a long operation.
+class ProgressCallBack {
+ public:
+  // `done` of `total` items handled so far. Returning false cancels the operation, which then
+  // stores nothing.
+  virtual bool OnProgress(int done, int total) = 0;
+
+ protected:
+  ~ProgressCallBack() = default;
+};
+
 // The list numbers (`emType`) of the lookup lists.
 enum LookupKind : int {
   LookupAnalyte = 0,

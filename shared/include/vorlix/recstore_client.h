@@ -18,7 +18,8 @@ namespace vorlix {
   X(decltype(&::InitData), InitData)                               \
   X(decltype(&::InitDataByName), InitDataByName)                   \
   X(decltype(&::LoadStandName), LoadStandName)                     \
-  X(decltype(&::LoadItemDataByStandName), LoadItemDataByStandName)
+  X(decltype(&::LoadItemDataByStandName), LoadItemDataByStandName) \
+  X(decltype(&::AddRecords), AddRecords)
 VORLIX_ENTRY_TABLE(RecstoreEntries, "Recstore", VORLIX_RECSTORE_ENTRIES);
 
 // The record store bound and initialised: store->SearchData(&callback, &criteria).
