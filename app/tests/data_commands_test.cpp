@@ -542,8 +542,13 @@ TEST_F(DataCommandsTest, LocalImportReadsXlsAndXlsxAndSearchesAgain) {
     ASSERT_EQ(Oracle(std::string("write-") + kind, path, rows), 0);
     prompt.messages.clear();
     prompt.files = {QString::fromStdString(path)};
+    prompt.onDialog = [](QDialog* preview) {  // the import preview: Import
+      preview->accept();
+      return int(QDialog::Accepted);
+    };
     commands->OnLoaclImport();
-    EXPECT_EQ(prompt.Texts(), QStringList({"Load manually successfully"}));
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages[0].text.startsWith("Load manually successfully\n"));
     EXPECT_EQ(prompt.fileFilters.last(), texts::kOpenFileFilter);
   }
   // Both imports are listed by the search that follows each.

@@ -16,3 +16,19 @@ int DataExporter::Import(const char* path) {
   if (m_sheetwork->ImportData == nullptr) return 0;
   return m_sheetwork->ImportData(path);
 }
+
+bool DataExporter::PreviewImport(const char* path, ImportCallBack* callback,
+                                 ImportSummary* summary) {
+  *summary = {};
+  summary->outcome = ImportUnreadable;
+  if (m_sheetwork->PreviewImport == nullptr) return false;
+  return m_sheetwork->PreviewImport(path, callback, summary);
+}
+
+bool DataExporter::ImportWithProgress(const char* path, ImportCallBack* callback,
+                                      ImportSummary* summary) {
+  *summary = {};
+  summary->outcome = ImportUnreadable;
+  if (m_sheetwork->ImportWithProgress == nullptr) return false;
+  return m_sheetwork->ImportWithProgress(path, callback, summary);
+}

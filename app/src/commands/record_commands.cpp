@@ -19,6 +19,7 @@
 #include "records/record_list_model.h"
 #include "dialogs/rename_dialog.h"
 #include "dialogs/export_name_dialog.h"
+#include "dialogs/import_preview_dialog.h"
 #include "texts.h"
 #include "vorlix/log_table.h"
 #include "vorlix/tool_table.h"
@@ -32,6 +33,12 @@ constexpr int kMaxExportRows = 65535;
 int InitDataAsNumber(const vorlix::RecstoreClient* store) {
   if (store == nullptr) return 0;
   return static_cast<int>(reinterpret_cast<intptr_t>((*store)->InitData));
+}
+
+// The day "yyyy/MM/dd" of a time in the stored form "yyyy/MM/dd HH:mm:ss"; empty when none.
+template <size_t N>
+QString DayOf(const char (&time)[N]) {
+  return QString::fromLatin1(time, static_cast<qsizetype>(qstrnlen(time, N))).left(10);
 }
 
 }  // namespace
@@ -195,6 +202,10 @@ void RecordCommands::OnLoaclImport() {
     ShowMessage(m_window, texts::Tr(texts::kSheetworkMissing));
     return;
   }
+  if (m_exporter->HasImportWithPreview()) {
+    ImportWithPreview(path);
+    return;
+  }
   const std::string narrow = recordtext::ToNarrow(path);
   int rows = 0;
   m_busy = true;
@@ -209,6 +220,45 @@ void RecordCommands::OnLoaclImport() {
     RunSearch();
   } else {
     ShowMessage(m_window, texts::Tr(texts::kImportNothing).arg(path));
+  }
+}
+
+void RecordCommands::ImportWithPreview(const QString& path) {
+  const std::string narrow = recordtext::ToNarrow(path);
+  m_busy = true;
+  ImportRowCollector preview(ImportPreviewDialog::kShownRows, ImportPreviewDialog::kShownSkips);
+  RunWithProgress(m_window, texts::Tr(texts::kImporting), [&] {
+    m_exporter->PreviewImport(narrow.c_str(), &preview, &preview.summary);
+  });
+  m_busy = false;
+  if (preview.summary.outcome != ImportDone || preview.summary.rowsRead <= 0) {
+    ShowMessage(m_window, texts::Tr(texts::kImportNothing).arg(path));
+    return;
+  }
+  {
+    ImportPreviewDialog dialog(path, preview, m_window);
+    if (UserPrompt::Current().RunDialog(&dialog) != QDialog::Accepted) return;
+  }
+
+  JobProgress progress;
+  ImportRowCollector imported(0, importtext::kSummarySkips, &progress);
+  m_busy = true;
+  RunWithProgress(m_window, texts::Tr(texts::kImporting), &progress, [&] {
+    m_exporter->ImportWithProgress(narrow.c_str(), &imported, &imported.summary);
+  });
+  m_busy = false;
+  const ImportSummary& summary = imported.summary;
+  if (summary.outcome != ImportDone) {
+    ShowMessage(m_window, importtext::Failure(summary, path));
+    return;
+  }
+  ShowMessage(m_window, importtext::Summary(summary, imported.skips));
+  if (summary.stored > 0) {
+    // The stored form "yyyy/MM/dd HH:mm:ss" starts with the day the date pickers show.
+    const QString first = DayOf(summary.firstTime);
+    const QString last = DayOf(summary.lastTime);
+    if (m_coverDates && !first.isEmpty() && !last.isEmpty()) m_coverDates(first, last);
+    RunSearch();
   }
 }
 

@@ -54,6 +54,11 @@ class RecordCommands : public QObject,
   // Where searches take their criteria (default: empty texts) and Edit its row (default: -1).
   void SetCriteriaSource(std::function<PanelTexts()> source) { m_criteria = std::move(source); }
   void SetSelectionSource(std::function<int()> source) { m_selectedRow = std::move(source); }
+  // Widens the criteria's date range to cover the two days ("yyyy/MM/dd"), so that a search
+  // lists records just imported (default: does nothing).
+  void SetDateRangeCover(std::function<void(const QString& first, const QString& last)> cover) {
+    m_coverDates = std::move(cover);
+  }
 
   // Binds the record store and spreadsheet clients, creates the two device readers and asks for
   // the model list. Done once; the program does it right after the main window's first paint,
@@ -121,10 +126,13 @@ class RecordCommands : public QObject,
   // Asks for the export file's name until the user keeps a new name or agrees to replace the
   // file; empty when the user gave up. `folder` ends without a slash.
   QString ChooseExportPath(const QString& folder);
+  // LoaclImport with a preview the user confirms, a cancellable progress dialog and a summary.
+  void ImportWithPreview(const QString& path);
 
   QWidget* m_window;
   std::function<PanelTexts()> m_criteria;
   std::function<int()> m_selectedRow;
+  std::function<void(const QString&, const QString&)> m_coverDates;
   std::unique_ptr<vorlix::RecstoreClient> m_search;  // searches and record operations
   std::unique_ptr<DataExporter> m_exporter;  // spreadsheet export and import
   std::unique_ptr<vorlix::RecstoreClient> m_lookup;  // the model list

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QLayout>
 #include <QMenu>
@@ -69,6 +70,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   m_commands->SetCriteriaSource([this] { return m_panel->CurrentTexts(); });
   m_commands->SetSelectionSource([this] { return m_list->SelectedRow(); });
   m_audit->SetSelectionSource([this] { return m_list->SelectedRow(); });
+  m_commands->SetDateRangeCover([this](const QString& first, const QString& last) {
+    const QDate from = QDate::fromString(first, "yyyy/MM/dd");
+    const QDate to = QDate::fromString(last, "yyyy/MM/dd");
+    if (from.isValid() && from < m_panel->DateFrom()->date()) m_panel->DateFrom()->setDate(from);
+    if (to.isValid() && to > m_panel->DateTo()->date()) m_panel->DateTo()->setDate(to);
+  });
   connect(m_panel, &SearchPanel::searchRequested, m_commands.get(), &RecordCommands::RunSearch);
   connect(m_commands.get(), &RecordCommands::modelNamesListed, m_panel,
           &SearchPanel::AddModelNames);
