@@ -124,6 +124,10 @@ TEST_F(AuditCommandsTest, EachCommandNamesItsSourceInTheTrail) {
                            "b.save(sys.argv[1])\n";
   ASSERT_EQ(vorlix::testing::RunCommand("/usr/bin/python3 '" + script + "' '" + book + "'"), 0);
   prompt.files = {QString::fromStdString(book)};
+  prompt.onDialog = [](QDialog* preview) {  // the import preview: Import
+    preview->accept();
+    return int(QDialog::Accepted);
+  };
   commands->OnLoaclImport();
   int imported = 0;
   for (const auto& [row, record] : commands->RowRecords()) {

@@ -244,6 +244,7 @@ void RecordCommands::ImportWithPreview(const QString& path) {
   ImportRowCollector imported(0, importtext::kSummarySkips, &progress);
   m_busy = true;
   RunWithProgress(m_window, texts::Tr(texts::kImporting), &progress, [&] {
+    AuditSourceScope source(m_audit.get(), AuditSourceImport, narrow.c_str());
     m_exporter->ImportWithProgress(narrow.c_str(), &imported, &imported.summary);
   });
   m_busy = false;
