@@ -121,7 +121,7 @@ ImportPreviewDialog::ImportPreviewDialog(const QString& path, const ImportRowCol
   }
 
   auto* buttons = new QDialogButtonBox(this);
-  m_import = buttons->addButton(tr("Import"), QDialogButtonBox::AcceptRole);
+  m_import = buttons->addButton(tr("&Import"), QDialogButtonBox::AcceptRole);
   m_import->setObjectName("importButton");
   m_import->setEnabled(summary.stored > 0);
   QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
