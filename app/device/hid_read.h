@@ -6,6 +6,13 @@
 // decoding queues the next command. The exchange: 0x03 device information, 0x01 device name,
 // 0x10 record count, (models 1 and 4: 0x11, 0x12), then 0x13 with the record index for every
 // announced result. After the last result the reader signals its own stop and calls OnFinished.
+// Progress (after the count and after each result) and the end of a run with its tally go to
+// OnProgress and OnReadEnded.
+//
+// Recovery: a command whose write fails, whose answer does not come within the transfer time-out
+// or whose answer is damaged is sent again in the next cycle. Three such failures in a row end
+// the run on its own: ReadEnd::Unplugged when the last one was a failed write (the device is
+// gone), else ReadEnd::Stalled. An ended reader starts again with the next Start.
 //
 // Threading and lifetime:
 // - Start, Stop and destruction are called from one controlling thread (the program's window
@@ -61,7 +68,7 @@ class HidRead : public HidConnect {
   // Checks and decodes one answer frame of n bytes (report number byte first, checksum last) as
   // the answer to a command of `type`, and queues the next command. Bytes past n read as zero.
   // Runs on the reader thread (or in a test, on a reader that is not started).
-  void DecodeData(ReadType type, const uint8_t* bytes, int n);
+  void DecodeData(ReadType type, const uint8_t* bytes, int n) { Decode(type, bytes, n); }
   // Queues the next record request, or ends the run when every announced result has arrived.
   void RequestNext();
 
@@ -81,11 +88,20 @@ class HidRead : public HidConnect {
   int ExitCode() const { return m_exitCode.load(); }
   int Total() const { return m_total; }
   int Received() const { return m_received; }
+  // Failed transfers in a row that end a run.
+  static constexpr int kFailuresToEnd = 3;
   const std::string& DeviceName() const { return m_deviceName; }
   const std::string& DeviceInfo() const { return m_deviceInfo; }
 
  private:
   void ThreadMain();
+  // DecodeData; false when the answer was refused (damaged).
+  bool Decode(ReadType type, const uint8_t* bytes, int n);
+  // Ends the run from the reader thread and reports it.
+  void EndRun(ReadEnd end);
+  // Reads and drops answers that are already waiting (a late answer to a command that is about
+  // to be sent again), so that answers stay matched to commands by order.
+  void DropWaitingAnswers(uint8_t* buffer, int size);
   void ResetValues();
   void Disconnect();
   bool OnReaderThread() const;
@@ -99,6 +115,9 @@ class HidRead : public HidConnect {
   uint16_t m_value11 = 0;
   uint16_t m_value12 = 0;
   int m_received = 0;        // results decoded since the last count answer
+  int m_added = 0;           // of those, what the program made of them (OnResult)
+  int m_alreadyStored = 0;
+  int m_failed = 0;
   std::thread m_thread;
   std::atomic<bool> m_ending{false};  // the thread ends at its next wait on its own
   std::atomic<int> m_exitCode{0};

@@ -121,6 +121,9 @@ void HidRead::ResetValues() {
   m_value11 = 0;
   m_value12 = 0;
   m_received = 0;
+  m_added = 0;
+  m_alreadyStored = 0;
+  m_failed = 0;
 }
 
 void HidRead::Disconnect() {
@@ -162,26 +165,32 @@ void HidRead::ThreadMain() {
   PushCommand(kDeviceInfoCommand, ReadType::DeviceInfo);
   DeviceCommand* current = nullptr;  // the queue's front while it is in flight
   std::vector<uint8_t> buffer(kAnswerBuffer);
+  int failures = 0;  // transfers in a row without a usable answer
   while (!m_stopSignal.Wait(kCycle)) {
     {
       std::lock_guard<std::mutex> lock(m_lock);
       if (current == nullptr && !m_queue.empty()) current = m_queue.front().get();
     }
     if (current == nullptr || m_WriteToDevice == nullptr || m_deviceHandle == 0) continue;
-    // A failed write leaves the command in place; it is sent again in the next cycle.
-    if (!m_WriteToDevice(m_deviceHandle, current->bytes, current->length, kTransferTimeoutMs)) continue;
+    if (failures > 0) DropWaitingAnswers(buffer.data(), kAnswerBuffer);
+    // A command whose transfer fails stays in place and is sent again in the next cycle.
+    if (!m_WriteToDevice(m_deviceHandle, current->bytes, current->length, kTransferTimeoutMs)) {
+      if (++failures >= kFailuresToEnd) EndRun(ReadEnd::Unplugged);
+      continue;
+    }
     std::fill(buffer.begin(), buffer.end(), 0);
     int n = 0;
     if (m_ReadFromDevice != nullptr && m_deviceHandle != 0) {
       n = m_ReadFromDevice(m_deviceHandle, buffer.data(), kAnswerBuffer, kTransferTimeoutMs);
     }
-    if (n > 0) DecodeData(current->type, buffer.data(), n);
-    // Without an answer nothing new is queued, and the exchange idles until stopped.
-    {
+    if (n > 0 && Decode(current->type, buffer.data(), n)) {
+      failures = 0;
       std::lock_guard<std::mutex> lock(m_lock);
       m_queue.pop_front();
+      current = nullptr;
+      continue;
     }
-    current = nullptr;
+    if (++failures >= kFailuresToEnd) EndRun(ReadEnd::Stalled);
   }
   {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -190,8 +199,33 @@ void HidRead::ThreadMain() {
   m_exitCode.store(static_cast<int>(syscall(SYS_gettid)));
 }
 
-void HidRead::DecodeData(ReadType type, const uint8_t* bytes, int n) {
-  if (bytes == nullptr || n <= 0) return;
+void HidRead::DropWaitingAnswers(uint8_t* buffer, int size) {
+  if (m_ReadFromDevice == nullptr) return;
+  // Bounded: a device that floods the pipe must not keep the reader here.
+  for (int i = 0; i < 8 && m_ReadFromDevice(m_deviceHandle, buffer, size, 0) > 0; ++i) {
+  }
+}
+
+void HidRead::EndRun(ReadEnd end) {
+  m_stopSignal.Set();
+  m_ending.store(true);
+  WriteLog(vorlix::LogInfo, "%d %s ended %d after %d of %d", __LINE__, "HidRead::EndRun",
+           static_cast<int>(end), m_received, m_total);
+  if (m_callback == nullptr) return;
+  if (end == ReadEnd::Completed) m_callback->OnFinished();
+  ReadSummary summary;
+  summary.productId = m_productId.c_str();
+  summary.end = end;
+  summary.total = m_total;
+  summary.read = m_received;
+  summary.added = m_added;
+  summary.alreadyStored = m_alreadyStored;
+  summary.failed = m_failed;
+  m_callback->OnReadEnded(summary);
+}
+
+bool HidRead::Decode(ReadType type, const uint8_t* bytes, int n) {
+  if (bytes == nullptr || n <= 0) return false;
   auto at = [bytes, n](int i) -> uint8_t { return i < n ? bytes[i] : 0; };
   unsigned sum = 0;
   for (int i = 0; i < n - 1; ++i) sum += bytes[i];
@@ -199,7 +233,7 @@ void HidRead::DecodeData(ReadType type, const uint8_t* bytes, int n) {
   WriteLog(vorlix::LogInfo, "%d %s Read data %d", 351, "HidRead::DecodeData", checksum);
   if (bytes[n - 1] != checksum) {
     WriteLog(vorlix::LogInfo, "%d %s Read data  erro", 490, "HidRead::DecodeData");
-    return;
+    return false;
   }
   WriteLog(vorlix::LogInfo, "%d %s Read type %d", 354, "HidRead::DecodeData", static_cast<int>(type));
   const int model = ModelCode();
@@ -224,6 +258,7 @@ void HidRead::DecodeData(ReadType type, const uint8_t* bytes, int n) {
     case ReadType::RecordCount:
       m_total = at(4) * 256 + at(5);
       m_received = 0;
+      if (m_callback != nullptr) m_callback->OnProgress(m_productId.c_str(), 0, m_total);
       if (model == 1 || model == 4) PushCommand(kValue11Command, ReadType::Value11);
       RequestNext();
       break;
@@ -258,13 +293,21 @@ void HidRead::DecodeData(ReadType type, const uint8_t* bytes, int n) {
         }
       }
       ++m_received;
-      if (m_callback != nullptr) m_callback->OnRecord(&record);
+      if (m_callback != nullptr) {
+        switch (m_callback->OnResult(&record)) {
+          case StoreOutcome::Added: ++m_added; break;
+          case StoreOutcome::AlreadyStored: ++m_alreadyStored; break;
+          default: ++m_failed; break;
+        }
+        m_callback->OnProgress(m_productId.c_str(), m_received, m_total);
+      }
       RequestNext();
       break;
     }
     default:
       break;
   }
+  return true;
 }
 
 void HidRead::RequestNext() {
@@ -276,7 +319,5 @@ void HidRead::RequestNext() {
   }
   // The run is complete: the thread ends at its next wait and is collected by the next Start
   // or Stop, never left running unowned.
-  m_stopSignal.Set();
-  m_ending.store(true);
-  if (m_callback != nullptr) m_callback->OnFinished();
+  EndRun(ReadEnd::Completed);
 }

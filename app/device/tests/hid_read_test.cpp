@@ -156,38 +156,108 @@ TEST_F(HidReadTest, ModelOneWithOneRecordNeverSendsTheSecondValueCommand) {
   EXPECT_FALSE(log.Contains("hid send 00 12 01 "));
 }
 
-TEST_F(HidReadTest, BadChecksumStallsTheExchangeUntilStopped) {
-  // Command 5 asks for the second result; its answer is corrupted.
-  hidtest::UseScenario(std::string(kScenario).insert(std::string(kScenario).find("name = VX-2000") , "bad_checksum = 5\n"));
-  hidtest::LogWatch log;
-  HidRead reader("0201", &callback_);
-  ASSERT_TRUE(reader.Start());
-  ASSERT_TRUE(WaitForLog(log, "490 HidRead::DecodeData Read data  erro", 1));
-  // Several more cycles: nothing is sent again and nothing finishes.
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  EXPECT_TRUE(reader.Running());
-  EXPECT_FALSE(reader.Start()) << "a stalled reader must be stopped first";
-  reader.Stop();
-  EXPECT_FALSE(reader.Running());
-  EXPECT_EQ(callback_.Records().size(), 1u);
-  EXPECT_EQ(callback_.Finished(), 0);
-  EXPECT_EQ(log.Matching("hid send 00 13 02 ").size(), 2u) << "no retry after the bad answer";
+// kScenario with `setting` added to the 0201 instrument.
+std::string ScenarioWith(const std::string& setting) {
+  std::string text = kScenario;
+  return text.insert(text.find("name = VX-2000"), setting + "\n");
 }
 
-TEST_F(HidReadTest, UnplugDuringARunRetriesWritesUntilStopped) {
-  hidtest::UseScenario(std::string(kScenario).insert(std::string(kScenario).find("name = VX-2000"), "unplug = 5\n"));
+TEST_F(HidReadTest, ADamagedAnswerIsAskedForAgainAndTheRunCompletes) {
+  // Command 5 asks for the second result; its answer is corrupted.
+  hidtest::UseScenario(ScenarioWith("bad_checksum = 5"));
   hidtest::LogWatch log;
   HidRead reader("0201", &callback_);
   ASSERT_TRUE(reader.Start());
-  ASSERT_TRUE(WaitForLog(log, "WriteToDevice 64 ", 3));
-  reader.Stop();
-  EXPECT_EQ(callback_.Records().size(), 1u);
-  EXPECT_EQ(callback_.Finished(), 0);
-  std::vector<hidtest::LogLine> sends = log.Matching("hid send 00 13 02 ");
-  ASSERT_GE(sends.size(), 4u);  // index 0 once, then index 1 again and again
-  for (size_t i = 1; i < sends.size(); ++i) {
-    EXPECT_NE(sends[i].text.find("hid send 00 13 02 00 00 00 01 00 16 "), std::string::npos) << sends[i].text;
+  ASSERT_TRUE(callback_.WaitEnded(1));
+  EXPECT_EQ(log.Matching("490 HidRead::DecodeData Read data  erro").size(), 1u);
+  EXPECT_EQ(log.Matching("hid send 00 13 02 00 00 00 01 00 16 ").size(), 2u);
+  ExpectRecords(callback_.Records(), kModel0201);
+  EXPECT_EQ(callback_.Ends()[0].end, ReadEnd::Completed);
+}
+
+// Each fault ends the run on its own after three failed transfers in a row, with its reason and
+// the tally so far; after the instrument is back, the next Start reads everything.
+TEST_F(HidReadTest, StallAndUnplugEndTheReaderAndTheNextStartReadsAgain) {
+  struct Row {
+    const char* setting;
+    ReadEnd end;
+  } rows[] = {
+      {"unplug = 5", ReadEnd::Unplugged},          // the write of result 2's command fails
+      {"unplug_in_read = 5", ReadEnd::Unplugged},  // gone while its answer is awaited
+      {"stall = 5", ReadEnd::Stalled},             // three reads time out
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.setting);
+    RecordingCallback callback;
+    hidtest::UseScenario(ScenarioWith(row.setting));
+    hidtest::LogWatch log;
+    HidRead reader("0201", &callback);
+    ASSERT_TRUE(reader.Start());
+    ASSERT_TRUE(callback.WaitEnded(1));
+    std::vector<ReadSummary> ends = callback.Ends();
+    EXPECT_EQ(ends[0].end, row.end);
+    EXPECT_EQ(ends[0].total, 3);
+    EXPECT_EQ(ends[0].read, 1);
+    EXPECT_EQ(ends[0].added, 1);
+    EXPECT_EQ(callback.EndModels(), std::vector<std::string>{"0201"});
+    EXPECT_EQ(callback.Finished(), 0);
+    EXPECT_EQ(log.Matching("hid send 00 13 02 00 00 00 01 00 16 ").size(),
+              static_cast<size_t>(HidRead::kFailuresToEnd)) << "asked again, then given up";
+    EXPECT_FALSE(reader.Running());
+
+    hidtest::UseScenario(kScenario);
+    ASSERT_TRUE(reader.Start()) << "an ended reader starts again";
+    ASSERT_TRUE(callback.WaitEnded(2));
+    EXPECT_EQ(callback.Ends()[1].end, ReadEnd::Completed);
+    std::vector<TestRecord> records = callback.Records();
+    ASSERT_EQ(records.size(), 4u);
+    ExpectRecords(std::vector<TestRecord>(records.begin() + 1, records.end()), kModel0201);
   }
+}
+
+TEST_F(HidReadTest, ProgressAndEndOfBothModels) {
+  HidRead second("0201", &callback_);
+  HidRead first("0101", &callback_);
+  ASSERT_TRUE(second.Start());
+  ASSERT_TRUE(first.Start());
+  ASSERT_TRUE(callback_.WaitEnded(2));
+  std::vector<std::string> of0201, of0101;
+  for (const std::string& p : callback_.Progress()) (p.compare(0, 4, "0201") == 0 ? of0201 : of0101).push_back(p);
+  const std::vector<std::string> expected0201 = {"0201 0/3", "0201 1/3", "0201 2/3", "0201 3/3"};
+  const std::vector<std::string> expected0101 = {"0101 0/3", "0101 1/3", "0101 2/3", "0101 3/3"};
+  EXPECT_EQ(of0201, expected0201);
+  EXPECT_EQ(of0101, expected0101);
+  for (const ReadSummary& s : callback_.Ends()) {
+    EXPECT_EQ(s.end, ReadEnd::Completed);
+    EXPECT_EQ(s.total, 3);
+    EXPECT_EQ(s.read, 3);
+    EXPECT_EQ(s.added, 3);
+    EXPECT_EQ(s.alreadyStored, 0);
+  }
+  EXPECT_EQ(callback_.Finished(), 2);
+}
+
+// A callback that answers every result with a given outcome, in turn.
+class OutcomeCallback : public RecordingCallback {
+ public:
+  std::vector<StoreOutcome> outcomes;
+  StoreOutcome OnResult(TestRecord* record) override {
+    OnRecord(record);
+    return outcomes[(Records().size() - 1) % outcomes.size()];
+  }
+};
+
+TEST_F(HidReadTest, TheSummaryCountsWhatTheProgramMadeOfEachResult) {
+  OutcomeCallback callback;
+  callback.outcomes = {StoreOutcome::AlreadyStored, StoreOutcome::Added, StoreOutcome::Failed};
+  HidRead reader("0201", &callback);
+  ASSERT_TRUE(reader.Start());
+  ASSERT_TRUE(callback.WaitEnded(1));
+  const ReadSummary s = callback.Ends()[0];
+  EXPECT_EQ(s.read, 3);
+  EXPECT_EQ(s.added, 1);
+  EXPECT_EQ(s.alreadyStored, 1);
+  EXPECT_EQ(s.failed, 1);
 }
 
 TEST_F(HidReadTest, BothReadersRunAtOnceIntoOneCallback) {
@@ -235,7 +305,7 @@ TEST_F(HidReadTest, RestartAfterAFinishedRunDeliversEverythingAgainOnAFreshConne
 }
 
 TEST_F(HidReadTest, StartWhileRunningIsRefusedWithoutASecondConnection) {
-  hidtest::UseScenario(std::string(kScenario).insert(std::string(kScenario).find("name = VX-2000"), "delay = 50\n"));
+  hidtest::UseScenario(ScenarioWith("delay = 50"));
   HidRead reader("0201", &callback_);
   ASSERT_TRUE(reader.Start());
   const HidHandle handle = reader.DeviceHandle();
@@ -261,7 +331,7 @@ TEST_F(HidReadTest, ReaderWithoutCallbackSendsNothing) {
 }
 
 TEST_F(HidReadTest, DestroyingARunningReaderWaitsForItsThread) {
-  hidtest::UseScenario(std::string(kScenario).insert(std::string(kScenario).find("name = VX-2000"), "no_answer = 4\n"));
+  hidtest::UseScenario(ScenarioWith("no_answer = 4"));
   hidtest::LogWatch log;
   {
     HidRead reader("0201", &callback_);

@@ -32,6 +32,18 @@ class RecordingCallback : public IHidReadCallback {
     changed_.notify_all();
   }
 
+  void OnProgress(const char* productId, int index, int total) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    progress_.push_back(std::string(productId) + " " + std::to_string(index) + "/" + std::to_string(total));
+  }
+  void OnReadEnded(const ReadSummary& summary) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ends_.push_back(summary);
+    endModels_.emplace_back(summary.productId);
+    ends_.back().productId = "";  // the reader's text is gone after the call; see EndModels
+    changed_.notify_all();
+  }
+
   std::vector<TestRecord> Records() {
     std::lock_guard<std::mutex> lock(mutex_);
     return records_;
@@ -44,6 +56,19 @@ class RecordingCallback : public IHidReadCallback {
     std::lock_guard<std::mutex> lock(mutex_);
     return names_;
   }
+  // "0201 12/36" per progress event, in order.
+  std::vector<std::string> Progress() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return progress_;
+  }
+  std::vector<ReadSummary> Ends() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ends_;
+  }
+  std::vector<std::string> EndModels() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return endModels_;
+  }
   int Finished() {
     std::lock_guard<std::mutex> lock(mutex_);
     return finished_;
@@ -54,6 +79,10 @@ class RecordingCallback : public IHidReadCallback {
   bool WaitFinished(int finished, std::chrono::seconds guard = std::chrono::seconds(60)) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, guard, [&] { return finished_ >= finished; });
+  }
+  bool WaitEnded(size_t ends, std::chrono::seconds guard = std::chrono::seconds(60)) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, guard, [&] { return ends_.size() >= ends; });
   }
   bool WaitRecords(size_t count, std::chrono::seconds guard = std::chrono::seconds(60)) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -66,5 +95,8 @@ class RecordingCallback : public IHidReadCallback {
   std::vector<TestRecord> records_;
   std::vector<std::string> infos_;
   std::vector<std::string> names_;
+  std::vector<std::string> progress_;
+  std::vector<ReadSummary> ends_;
+  std::vector<std::string> endModels_;
   int finished_ = 0;
 };

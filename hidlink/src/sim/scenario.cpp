@@ -71,11 +71,11 @@ bool ParseResult(const std::string& value, StoredResult* r) {
   return w.size() == 8 || Byte(w[8], &r->flag);
 }
 
-bool NumberList(const std::string& value, std::vector<int>* out) {
+bool NumberList(const std::string& value, std::vector<int>* out, long low = 1, long high = 1000000) {
   out->clear();
   for (const std::string& w : Words(value)) {
     long v;
-    if (!Integer(w, 1, 1000000, &v)) return false;
+    if (!Integer(w, low, high, &v)) return false;
     out->push_back(static_cast<int>(v));
   }
   return true;
@@ -153,6 +153,16 @@ bool ParseScenario(const std::string& text, Scenario* out, std::string* error) {
     } else if (key == "unplug") {
       if (!Integer(value, 1, 1000000, &n)) return fail("unplug needs a command number from 1");
       current->unplugAt = static_cast<int>(n);
+    } else if (key == "unplug_in_read") {
+      if (!Integer(value, 1, 1000000, &n)) return fail("unplug_in_read needs a command number from 1");
+      current->unplugInReadAt = static_cast<int>(n);
+    } else if (key == "stall") {
+      if (!Integer(value, 1, 1000000, &n)) return fail("stall needs a command number from 1");
+      current->stallAt = static_cast<int>(n);
+    } else if (key == "count_by_read") {
+      if (!NumberList(value, &current->countByRead, 0, 65535) || current->countByRead.empty()) {
+        return fail("count_by_read needs counts of 0 to 65535");
+      }
     } else {
       return fail("unknown key '" + key + "'");
     }

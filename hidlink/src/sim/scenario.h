@@ -36,6 +36,9 @@ struct Instrument {
   std::vector<int> badChecksum;  // command numbers (from 1, per connection) answered with a bad checksum
   std::vector<int> noAnswer;     // command numbers that get no answer
   int unplugAt = 0;          // command number at which the device is unplugged; 0 never
+  int unplugInReadAt = 0;    // command number while whose answer is awaited it is unplugged; 0 never
+  int stallAt = 0;           // command number from which nothing is answered; 0 never
+  std::vector<int> countByRead;  // announced count on the 1st, 2nd, ... connection; the last repeats
   std::vector<StoredResult> results;
 };
 

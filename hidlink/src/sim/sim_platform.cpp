@@ -3,8 +3,10 @@
 // A command sent with SetOutputReport or Write is answered at once into the connection's queue,
 // marked ready `delay` ms later; Read waits on a condition variable for the front answer to be
 // ready, so it returns the moment the answer is there. Faults: a bad checksum or no answer for
-// chosen command numbers, and an unplug from a chosen command on (every transfer then fails with
-// ENODEV).
+// chosen command numbers, a stall (nothing answered from a chosen command on), and an unplug at
+// a chosen command's write or while its answer is awaited (every transfer then fails with
+// ENODEV). The instrument's memory outlives a connection: the count announced may grow from one
+// connection to the next (count_by_read), as results are added between two readings.
 #include "sim/sim_platform.h"
 
 #include <algorithm>
@@ -14,6 +16,8 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "sim/instrument.h"
@@ -45,10 +49,8 @@ class Connection {
       return false;
     }
     ++commands_;
-    if (instrument_.unplugAt > 0 && commands_ >= instrument_.unplugAt) {
-      unplugged_ = true;
-      answers_.clear();
-      changed_.notify_all();
+    if ((instrument_.unplugAt > 0 && commands_ >= instrument_.unplugAt) || UnplugDue(Clock::now())) {
+      Unplug();
     }
     if (unplugged_) {
       errno = ENODEV;
@@ -58,7 +60,14 @@ class Connection {
       errno = EINVAL;
       return false;
     }
+    if (commands_ == instrument_.unplugInReadAt) {
+      // Taken, never answered: the device goes away while the reader waits for the answer.
+      unplugTime_ = Clock::now() + kUnplugInRead;
+      changed_.notify_all();
+      return true;
+    }
     if (Contains(instrument_.noAnswer, commands_)) return true;
+    if (instrument_.stallAt > 0 && commands_ >= instrument_.stallAt) return true;
     std::vector<uint8_t> frame;
     if (!sim::AnswerCommand(instrument_, data, length, &frame)) return true;  // ignored
     if (Contains(instrument_.badChecksum, commands_)) frame.back() ^= 0x5a;
@@ -75,11 +84,12 @@ class Connection {
         errno = ECANCELED;
         return -1;
       }
+      Clock::time_point now = Clock::now();
+      if (UnplugDue(now)) Unplug();
       if (unplugged_) {
         errno = ENODEV;
         return -1;
       }
-      Clock::time_point now = Clock::now();
       if (!answers_.empty() && answers_.front().ready <= now) break;
       if (now >= deadline) {
         errno = ETIMEDOUT;
@@ -87,6 +97,7 @@ class Connection {
       }
       Clock::time_point wake = deadline;
       if (!answers_.empty()) wake = std::min(wake, answers_.front().ready);
+      if (unplugTime_) wake = std::min(wake, *unplugTime_);
       changed_.wait_until(lock, wake);
     }
     std::vector<uint8_t> frame = std::move(answers_.front().frame);
@@ -108,12 +119,24 @@ class Connection {
     std::vector<uint8_t> frame;
   };
 
+  // How long after the command an unplug_in_read unplug happens: long enough for the reader to
+  // be waiting in its read.
+  static constexpr std::chrono::milliseconds kUnplugInRead{50};
+
+  bool UnplugDue(Clock::time_point now) const { return unplugTime_ && now >= *unplugTime_; }
+  void Unplug() {
+    unplugged_ = true;
+    answers_.clear();
+    changed_.notify_all();
+  }
+
   const sim::Instrument instrument_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Answer> answers_;  // guarded by mutex_
   int commands_ = 0;            // commands received on this connection
   bool unplugged_ = false;
+  std::optional<Clock::time_point> unplugTime_;  // a pending unplug_in_read
   bool cancelled_ = false;
 };
 
@@ -162,9 +185,18 @@ class SimDevice : public PlatformDevice {
   std::shared_ptr<Connection> connection_;
 };
 
+// Connections made so far per scenario file and instrument, for the whole process: the n-th
+// connection reads the instrument's memory as it is at its n-th reading.
+int NextReading(const std::string& key) {
+  static std::mutex mutex;
+  static std::map<std::string, int> readings;
+  std::lock_guard<std::mutex> lock(mutex);
+  return readings[key]++;
+}
+
 class SimPlatform : public Platform {
  public:
-  explicit SimPlatform(const std::string& scenarioPath) {
+  explicit SimPlatform(const std::string& scenarioPath) : scenarioPath_(scenarioPath) {
     std::string error;
     valid_ = sim::LoadScenario(scenarioPath, &scenario_, &error);
     if (!valid_) {
@@ -187,7 +219,7 @@ class SimPlatform : public Platform {
       for (size_t i = 0; i < paths_.size(); ++i) {
         if (node == "sim" + std::to_string(i)) {
           std::shared_ptr<Connection>& connection = connections_[i];
-          if (connection == nullptr) connection = std::make_shared<Connection>(scenario_.instruments[i]);
+          if (connection == nullptr) connection = std::make_shared<Connection>(ForThisReading(i));
           return std::make_unique<SimDevice>(connection);
         }
       }
@@ -197,6 +229,17 @@ class SimPlatform : public Platform {
   }
 
  private:
+  // The instrument as a new connection finds it.
+  sim::Instrument ForThisReading(size_t index) const {
+    sim::Instrument instrument = scenario_.instruments[index];
+    if (!instrument.countByRead.empty()) {
+      const size_t reading = static_cast<size_t>(NextReading(scenarioPath_ + "#" + std::to_string(index)));
+      instrument.count = instrument.countByRead[std::min(reading, instrument.countByRead.size() - 1)];
+    }
+    return instrument;
+  }
+
+  std::string scenarioPath_;
   sim::Scenario scenario_;
   bool valid_ = false;
   // One connection per node for the life of this list, so both pipe names reach one instrument.

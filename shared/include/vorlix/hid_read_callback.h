@@ -23,6 +23,31 @@ enum class ReadType : int {
   RecordData = 5,   // command 0x13: one stored result
 };
 
+// What the program made of one result it was handed.
+enum class StoreOutcome : int {
+  Added = 0,          // stored as a new record
+  AlreadyStored = 1,  // equal to a stored record in all eight texts; not added again
+  Failed = 2,         // could not be stored
+};
+
+// How a reader's run ended.
+enum class ReadEnd : int {
+  Completed = 0,  // every announced result was delivered
+  Stalled = 1,    // three transfers in a row brought no usable answer
+  Unplugged = 2,  // three writes in a row failed: the instrument is gone
+};
+
+// The tally of one run, handed over when it ends.
+struct ReadSummary {
+  const char* productId = "";  // the model read, e.g. "0201"; valid during the call
+  ReadEnd end = ReadEnd::Completed;
+  int total = 0;          // results the instrument announced (0 when its count never came)
+  int read = 0;           // results received and decoded
+  int added = 0;          // of those, stored as new records
+  int alreadyStored = 0;  // of those, equal to a stored record
+  int failed = 0;         // of those, not stored
+};
+
 class IHidReadCallback {
  public:
   virtual ~IHidReadCallback() = default;
@@ -34,4 +59,20 @@ class IHidReadCallback {
   virtual void OnDeviceName(const char* text) {}
   // When every announced result has been delivered. Not called when the exchange stalls.
   virtual void OnFinished() {}
+
+  // The slots below were added after the four above and keep their order.
+
+  // Once per decoded result, in place of OnRecord: the program stores the record and says what
+  // became of it, which the reader counts for its summary. The default hands the record to
+  // OnRecord and counts it as added.
+  virtual StoreOutcome OnResult(TestRecord* record) {
+    OnRecord(record);
+    return StoreOutcome::Added;
+  }
+  // After the count answer (index 0) and after each result: `index` of the `total` announced
+  // results of model `productId` have been read.
+  virtual void OnProgress(const char* productId, int index, int total) {}
+  // Once at the end of a run that completed or ended on its own (after OnFinished for a complete
+  // run). A run ended by Stop is not reported.
+  virtual void OnReadEnded(const ReadSummary& summary) {}
 };
