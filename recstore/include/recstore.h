@@ -44,6 +44,20 @@ VORLIX_EXPORT void OperaterData(DataCallBack* callback, TestRecord* record);
 VORLIX_EXPORT int AddRecords(DataCallBack* callback, TestRecord* records, int count,
                              ProgressCallBack* progress);
 
+// What AddDataIfNew did.
+enum AddOutcome : int {
+  AddedNew = 0,       // stored as a new record
+  AlreadyStored = 1,  // a stored record equals it in all eight texts; nothing was written
+  AddFailed = 2,      // not stored (null record, no database, or a failure, which is logged)
+};
+
+// Adds a record as OperaterData adds one (its ID is ignored; the new ID is written back), unless
+// a stored record equals it in all eight texts (machine type included, compared as bytes): then
+// nothing is written and that record's ID is written back. Returns an AddOutcome. For results
+// read from the instrument, which hands out its whole memory on every reading; imports keep
+// adding every row (AddRecords).
+VORLIX_EXPORT int AddDataIfNew(TestRecord* record);
+
 // Delivers the whole lookup list of emType (LookupKind), then the closing call. Units (2) start
 // with the standards database's units.
 VORLIX_EXPORT void InitData(LoadInitCallBack* callback, int emType);

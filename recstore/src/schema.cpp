@@ -23,13 +23,15 @@ const char* const kSchema[] = {
 
 // Indexes that keep the store fast as the history grows: value look-ups of the lookup upkeep
 // (exact, binary collation), prefix completion (LIKE is case-insensitive, so it needs NOCASE
-// indexes), and searches by item and day range, by sample index and by day range. They only
+// indexes), searches by item and day range, by sample index and by day range, and the check
+// whether an instrument result is stored already (AddDataIfNew). They only
 // add to the specified tables, so databases written before stay valid; each is created on its
 // own, and one whose table is missing is simply skipped.
 const char* const kIndexes[] = {
     "create index if not exists itemInfo_Analyte_CheckTime on itemInfo(Analyte, CheckTime);",
     "create index if not exists itemInfo_SampleNum on itemInfo(SampleNum);",
     "create index if not exists itemInfo_CheckTime on itemInfo(CheckTime);",
+    "create index if not exists itemInfo_Record on itemInfo(CheckTime, SampleNum, Analyte, MachineType);",
     "create index if not exists AnalyteTable_Analyte on AnalyteTable(Analyte);",
     "create index if not exists AnalyteTable_Analyte_nocase on AnalyteTable(Analyte COLLATE NOCASE);",
     "create index if not exists SampleNumTable_SampleNum on SampleNumTable(SampleNum);",
