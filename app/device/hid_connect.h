@@ -28,7 +28,7 @@ class HidConnect {
 
  protected:
   void* m_library = nullptr;  // the loaded device access library, or nullptr
-  int m_transportKind = HidKindDDK;
+  int m_transportKind = HidKindControlChannel;
   HidHandle m_deviceHandle = 0;  // 0 until connected
   std::string m_productId;       // "0201" or "0101" in the program; empty when refused
   std::string m_vendorId;        // always "c242"

@@ -30,8 +30,8 @@ typedef uintptr_t HidHandle;
 
 // Transport kinds for ConnectDevice.
 enum HidTransportKind : int {
-  HidKindWin32 = 0,  // matches the interface path; writes full output reports on the data pipe
-  HidKindDDK = 1,    // matches the device's attributes; writes over the control channel
+  HidKindDataPipe = 0,        // matches the interface path; writes full output reports on the data pipe
+  HidKindControlChannel = 1,  // matches vendor and product numbers; writes over the control channel
 };
 
 // Finds and opens the device whose vendor and product identifiers (four hexadecimal digits,

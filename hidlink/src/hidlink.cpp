@@ -15,6 +15,7 @@
 #include <string>
 
 #include "hid_log.h"
+#include "log_texts.h"
 #include "transport.h"
 #include "vorlix/log_table.h"
 
@@ -80,7 +81,8 @@ bool WriteToDevice(HidHandle handle, const uint8_t* data, int length, int timeou
   if (entry == nullptr) return false;
   if (length < 0 || (data == nullptr && length > 0)) return false;
   char head[64];
-  snprintf(head, sizeof(head), "%s %d hid send ", "WriteToDevice", 57);
+  snprintf(head, sizeof(head), hidlink::texts::kSendFormat, hidlink::texts::kWriteToDevice,
+           hidlink::texts::kSendLine);
   hidlink::WriteDumpLines(head, hidlink::HexDump(data, length), head);
   bool sent = false;
   int code = ENODEV;
@@ -91,11 +93,13 @@ bool WriteToDevice(HidHandle handle, const uint8_t* data, int length, int timeou
       code = entry->transport->LastError();
     }
   }
+  namespace texts = hidlink::texts;
   if (sent) {
-    WriteLog(vorlix::LogInfo, "%s %d %s", "WriteToDevice", 60, hidlink::Narrow("发送hid 数据成功").c_str());
+    WriteLog(vorlix::LogInfo, "%s %d %s", texts::kWriteToDevice, texts::kSentLine,
+             hidlink::Narrow(texts::kSent).c_str());
   } else {
-    WriteLog(vorlix::LogInfo, "%s %d %s %s", "WriteToDevice", 64,
-             hidlink::Narrow("发送hid 数据失败").c_str(), hidlink::ErrorText(code).c_str());
+    WriteLog(vorlix::LogInfo, "%s %d %s %s", texts::kWriteToDevice, texts::kNotSentLine,
+             hidlink::Narrow(texts::kNotSent).c_str(), hidlink::ErrorText(code).c_str());
   }
   return sent;
 }

@@ -1,4 +1,4 @@
-// BaseHidlink, HidUSBDDK and HidUsbWin32.
+// BaseHidlink, ControlChannelLink and DataPipeLink.
 #include "transport.h"
 
 #include <cctype>
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "hid_log.h"
+#include "hidlink.h"
+#include "log_texts.h"
 #include "vorlix/log_table.h"
 
 namespace hidlink {
@@ -20,15 +22,14 @@ std::string Lower(const char* text) {
   return out;
 }
 
-const char* ResultWord(bool ok) { return ok ? "成功" : "失败"; }
+const char* ResultWord(bool ok) { return ok ? texts::kSucceeded : texts::kFailed; }
 
 // A traffic line "<function> <number> <verb> <result> 长度<n>，数据 <dump>", in the process code
 // page, split when the dump is longer than a log line.
 void TrafficLine(const char* function, int number, const char* verb, bool ok, int length,
                  const uint8_t* data, int dumpLength) {
   char head[256];
-  snprintf(head, sizeof(head), "%s %d %s %s 长度%d，数据 ", function, number, verb, ResultWord(ok),
-           length);
+  snprintf(head, sizeof(head), texts::kTrafficFormat, function, number, verb, ResultWord(ok), length);
   char more[128];
   snprintf(more, sizeof(more), "%s %d ", function, number);
   WriteDumpLines(Narrow(head), HexDump(data, dumpLength), more);
@@ -60,7 +61,7 @@ bool IdFollows(const std::string& s, size_t* pos, const std::string& id) {
 
 // ---------------------------------------------------------------------------------------------
 
-class HidUSBDDK : public BaseHidlink {
+class ControlChannelLink : public BaseHidlink {
  public:
   using BaseHidlink::BaseHidlink;
 
@@ -75,33 +76,36 @@ class HidUSBDDK : public BaseHidlink {
   std::unique_ptr<PlatformDevice> device_;  // none before Open and after Close
   uint16_t inputLength_ = 0;                // kept, not otherwise used
   uint16_t outputLength_ = 0;               // kept, not otherwise used
-  std::string spare_;                       // stays empty
-  std::string serialNumber_;
+  std::string serialNumber_;                // kept, not otherwise used
   std::string manufacturer_;
   std::string product_;
 };
 
-bool HidUSBDDK::Open() {
+bool ControlChannelLink::Open() {
   std::unique_ptr<Platform> platform = CurrentPlatform();
-  if (!platform->Valid()) return false;
-  for (const std::string& path : platform->Interfaces()) {
-    std::unique_ptr<PlatformDevice> device = platform->Open(path);
-    if (!device) continue;
-    DeviceAttributes attributes;
-    if (!device->GetAttributes(&attributes)) continue;
-    char vendor[8];
-    char product[8];
-    snprintf(vendor, sizeof(vendor), "%04x", attributes.vendorId);
-    snprintf(product, sizeof(product), "%04x", attributes.productId);
-    WriteLog(vorlix::LogInfo, "src pid=%s vid=%s tag pid=%s vid=%s", productId_.c_str(),
-             vendorId_.c_str(), product, vendor);
-    if (vendorId_ != vendor || productId_ != product) continue;
+  if (platform->Error() != 0) return false;
+  const int vendor = IdentifierNumber(vendorId_);
+  const int product = IdentifierNumber(productId_);
+  for (const DeviceInfo& info : platform->Devices()) {
+    char vendorText[8];
+    char productText[8];
+    snprintf(vendorText, sizeof(vendorText), "%04x", info.vendorId);
+    snprintf(productText, sizeof(productText), "%04x", info.productId);
+    WriteLog(vorlix::LogInfo, texts::kExamined, productId_.c_str(), vendorId_.c_str(), productText,
+             vendorText);
+    if (info.vendorId != vendor || info.productId != product) continue;
+    int error = 0;
+    std::unique_ptr<PlatformDevice> device = platform->Open(info, &error);
+    if (device == nullptr) {
+      lastError_ = error;
+      continue;  // another interface of the same identifiers may open
+    }
     DeviceCaps caps;
     if (device->GetCaps(&caps)) {
       inputLength_ = caps.inputLength;
       outputLength_ = caps.outputLength;
     }
-    WriteLog(vorlix::LogInfo, "%s", Narrow("加载到正确的设备").c_str());
+    WriteLog(vorlix::LogInfo, "%s", Narrow(texts::kMatched).c_str());
     std::string text;
     if (device->GetSerialNumber(&text)) serialNumber_ = text;
     if (device->GetManufacturer(&text)) manufacturer_ = text;
@@ -112,7 +116,7 @@ bool HidUSBDDK::Open() {
   return false;
 }
 
-bool HidUSBDDK::WritePipe(const uint8_t* data, int length, int timeoutMs) {
+bool ControlChannelLink::WritePipe(const uint8_t* data, int length, int timeoutMs) {
   bool sent = false;
   if (device_ == nullptr) {
     lastError_ = ENODEV;
@@ -120,15 +124,16 @@ bool HidUSBDDK::WritePipe(const uint8_t* data, int length, int timeoutMs) {
     lastError_ = EINVAL;
   } else {
     sent = device_->SetOutputReport(data, length);
-    if (!sent) lastError_ = errno;
+    if (!sent) lastError_ = device_->LastError();
   }
   if (LogEnabled()) {
-    TrafficLine("HidUSBDDK::WritePipe", 198, "发送", sent, length, data, data ? length : 0);
+    TrafficLine(texts::kControlWrite, texts::kControlWriteLine, texts::kVerbSend, sent, length, data,
+                data ? length : 0);
   }
   return sent;
 }
 
-int HidUSBDDK::ReadPipe(uint8_t* buffer, int length, int timeoutMs) {
+int ControlChannelLink::ReadPipe(uint8_t* buffer, int length, int timeoutMs) {
   int received = 0;
   bool ok = false;
   if (device_ == nullptr) {
@@ -141,27 +146,28 @@ int HidUSBDDK::ReadPipe(uint8_t* buffer, int length, int timeoutMs) {
       received = n;
       ok = true;
     } else {
-      lastError_ = n == 0 ? ETIMEDOUT : errno;
+      lastError_ = device_->LastError();
     }
   }
   if (LogEnabled()) {
-    TrafficLine("HidUSBDDK::ReadPipe", 182, "读取", ok, length, buffer, buffer ? length : 0);
+    TrafficLine(texts::kControlRead, texts::kControlReadLine, texts::kVerbRead, ok, length, buffer,
+                buffer ? length : 0);
   }
   return received;
 }
 
-bool HidUSBDDK::Close() {
+bool ControlChannelLink::Close() {
   device_.reset();
   return false;
 }
 
-void HidUSBDDK::Cancel() {
+void ControlChannelLink::Cancel() {
   if (device_ != nullptr) device_->Cancel();
 }
 
 // ---------------------------------------------------------------------------------------------
 
-class HidUsbWin32 : public BaseHidlink {
+class DataPipeLink : public BaseHidlink {
  public:
   using BaseHidlink::BaseHidlink;
 
@@ -176,67 +182,68 @@ class HidUsbWin32 : public BaseHidlink {
   void ErrorReport(int code, const char* message);
 
   std::unique_ptr<Platform> deviceList_;      // kept from Open until Close
-  std::unique_ptr<PlatformDevice> readPipe_;  // "pipe_00"
-  std::unique_ptr<PlatformDevice> writePipe_; // "pipe_01"
+  std::unique_ptr<PlatformDevice> readPipe_;
+  std::unique_ptr<PlatformDevice> writePipe_;
   uint16_t inputLength_ = 0;                  // input report length of the read pipe
   uint16_t outputLength_ = 0;                 // output report length of the write pipe
 };
 
-void HidUsbWin32::ErrorReport(int code, const char* message) {
-  WriteLog(vorlix::LogError, "%s %d %s--%s", "HidUsbWin32::ErrorReport", 43, ErrorText(code).c_str(),
-           message);
+void DataPipeLink::ErrorReport(int code, const char* message) {
+  lastError_ = code;
+  WriteLog(vorlix::LogError, texts::kErrorFormat, texts::kErrorReport, texts::kErrorReportLine,
+           ErrorText(code).c_str(), message);
 }
 
-bool HidUsbWin32::Open() {
+bool DataPipeLink::Open() {
   deviceList_ = CurrentPlatform();
-  if (!deviceList_->Valid()) {
-    ErrorReport(errno, "Failed to open device handle!");
+  if (deviceList_->Error() != 0) {
+    ErrorReport(deviceList_->Error(), texts::kNoDeviceList);
     return false;
   }
-  std::string found;
-  for (const std::string& path : deviceList_->Interfaces()) {
-    if (path.size() > kMaxTextLength) {
+  const DeviceInfo* found = nullptr;
+  for (const DeviceInfo& info : deviceList_->Devices()) {
+    if (info.interfacePath.size() > kMaxTextLength) {
       // Refused rather than cut: a cut path could name another device.
-      ErrorReport(ENAMETOOLONG, "Device information reallocation failed!");
+      ErrorReport(ENAMETOOLONG, texts::kPathTooLong);
       break;
     }
-    if (PathMatches(path, vendorId_, productId_)) {
-      found = path;
+    if (PathMatches(info.interfacePath, vendorId_, productId_)) {
+      found = &info;
       break;
     }
   }
-  if (found.empty()) {
-    ErrorReport(errno, "Cannot find a device during enumeration!");
+  if (found == nullptr) {
+    ErrorReport(ENODEV, texts::kNotFound);
     deviceList_.reset();
     return false;
   }
-  const std::string readName = found + "/pipe_00";
-  const std::string writeName = found + "/pipe_01";
-  if (readName.size() > kMaxTextLength || writeName.size() > kMaxTextLength) {
-    ErrorReport(ENAMETOOLONG, "Port open failed!");
+  // The interface hands out its pipes by name: the path and "/pipe_00" or "/pipe_01".
+  if (found->interfacePath.size() + 8 > kMaxTextLength) {
+    ErrorReport(ENAMETOOLONG, texts::kOpenFailed);
     return false;
   }
-  readPipe_ = deviceList_->Open(readName);
-  if (readPipe_ != nullptr) writePipe_ = deviceList_->Open(writeName);
+  int error = 0;
+  readPipe_ = deviceList_->Open(*found, &error);
+  if (readPipe_ != nullptr) writePipe_ = deviceList_->Open(*found, &error);
   if (readPipe_ == nullptr || writePipe_ == nullptr) {
-    ErrorReport(errno, "Port open failed!");
+    ErrorReport(error, texts::kOpenFailed);
     return false;
   }
   DeviceCaps caps;
   if (!readPipe_->GetCaps(&caps)) {
-    ErrorReport(errno, "Failed to get capabilities for read!");
+    ErrorReport(readPipe_->LastError(), texts::kNoReadCaps);
     return false;
   }
   inputLength_ = caps.inputLength;
   if (!writePipe_->GetCaps(&caps)) {
-    ErrorReport(errno, "Failed to get capabilities for write!");
+    ErrorReport(writePipe_->LastError(), texts::kNoWriteCaps);
     return false;
   }
   outputLength_ = caps.outputLength;
   return true;
 }
 
-bool HidUsbWin32::WritePipe(const uint8_t* data, int length, int timeoutMs) {
+bool DataPipeLink::WritePipe(const uint8_t* data, int length, int timeoutMs) {
   if (length > outputLength_ || length < 0 || (data == nullptr && length > 0)) return false;
   // The device takes whole output reports: a shorter frame is padded with zeros, never read
   // beyond the caller's buffer.
@@ -246,21 +253,19 @@ bool HidUsbWin32::WritePipe(const uint8_t* data, int length, int timeoutMs) {
   int code = ENODEV;
   if (writePipe_ != nullptr && outputLength_ > 0) {
     written = writePipe_->Write(report.data(), outputLength_, timeoutMs);
-    code = errno;
+    code = writePipe_->LastError();
   }
   bool sent = written == outputLength_;
-  if (!sent) {
-    lastError_ = written > 0 ? EIO : code;
-    ErrorReport(lastError_, "WriteFile fail");
-  }
+  if (!sent) ErrorReport(written > 0 ? EIO : code, texts::kWriteFailed);
   if (LogEnabled()) {
     int count = written > 0 ? written : 0;
-    TrafficLine("HidUsbWin32::WritePipe", 430, "读取数据", sent, count, report.data(), count);
+    TrafficLine(texts::kPipeWrite, texts::kPipeWriteLine, texts::kVerbPipe, sent, count,
+                report.data(), count);
   }
   return sent;
 }
 
-int HidUsbWin32::ReadPipe(uint8_t* buffer, int length, int timeoutMs) {
+int DataPipeLink::ReadPipe(uint8_t* buffer, int length, int timeoutMs) {
   int received = 0;
   bool ok = false;
   if (buffer != nullptr && length >= inputLength_) {
@@ -268,29 +273,27 @@ int HidUsbWin32::ReadPipe(uint8_t* buffer, int length, int timeoutMs) {
     int code = ENODEV;
     if (readPipe_ != nullptr && inputLength_ > 0) {
       n = readPipe_->Read(buffer, inputLength_, timeoutMs);
-      code = n == 0 ? ETIMEDOUT : errno;
+      code = readPipe_->LastError();
     }
     received = n > 0 ? n : 0;
     ok = n == inputLength_;
-    if (!ok) {
-      lastError_ = n > 0 ? EIO : code;
-      ErrorReport(lastError_, "ReadPipe fail");
-    }
+    if (!ok) ErrorReport(n > 0 ? EIO : code, texts::kReadFailed);
   }
   if (LogEnabled()) {
-    TrafficLine("HidUsbWin32::ReadPipe", 480, "读取数据", ok, received, buffer, received);
+    TrafficLine(texts::kPipeRead, texts::kPipeReadLine, texts::kVerbPipe, ok, received, buffer,
+                received);
   }
   return received;
 }
 
-bool HidUsbWin32::Close() {
+bool DataPipeLink::Close() {
   deviceList_.reset();
   readPipe_.reset();
   writePipe_.reset();
   return true;
 }
 
-void HidUsbWin32::Cancel() {
+void DataPipeLink::Cancel() {
   if (readPipe_ != nullptr) readPipe_->Cancel();
   if (writePipe_ != nullptr) writePipe_->Cancel();
 }
@@ -307,10 +310,20 @@ std::unique_ptr<BaseHidlink> MakeTransport(int kind, const char* vendorId, const
     return nullptr;
   }
   switch (kind) {
-    case 0: return std::make_unique<HidUsbWin32>(vendorId, productId);
-    case 1: return std::make_unique<HidUSBDDK>(vendorId, productId);
+    case HidKindDataPipe: return std::make_unique<DataPipeLink>(vendorId, productId);
+    case HidKindControlChannel: return std::make_unique<ControlChannelLink>(vendorId, productId);
     default: return nullptr;
   }
+}
+
+int IdentifierNumber(const std::string& id) {
+  if (id.size() != 4) return -1;
+  int value = 0;
+  for (char c : id) {
+    if (!isxdigit(static_cast<unsigned char>(c))) return -1;
+    value = value * 16 + (isdigit(static_cast<unsigned char>(c)) ? c - '0' : tolower(c) - 'a' + 10);
+  }
+  return value;
 }
 
 bool PathMatches(const std::string& path, const std::string& vendorId, const std::string& productId) {

@@ -1,13 +1,18 @@
 // The transports: one open HID device each, found by vendor and product identifier.
 //
-// BaseHidlink is the abstract transport; HidUSBDDK recognises the device by its attributes and
-// writes over the control channel, HidUsbWin32 recognises it by its interface path and writes
-// full output reports on a data pipe. Both reach the operating system only through the platform
-// interface (platform.h), so the simulated instrument serves them unchanged.
+// BaseHidlink is the abstract transport, with two kinds:
+// - ControlChannelLink (kind 1, the one the program uses) matches the vendor and product numbers
+//   of the enumerated interfaces, opens the first match by its node, and sends each report as an
+//   output report over the control channel.
+// - DataPipeLink (kind 0) matches the interface path text, opens the node twice (a read pipe and
+//   a write pipe), and writes full output reports on the write pipe.
+// Both reach the operating system only through the platform interface (platform.h), so the
+// simulated instrument and a test's fake hidraw node serve them unchanged.
 //
 // A transport object is used by one thread at a time and holds no lock of its own; the device
 // table serialises transfers and Close. Cancel is the one operation that may run concurrently
-// with a transfer. The destructor releases everything still open.
+// with a transfer. The destructor releases everything still open. Errors are kept per transport
+// (LastError), taken from its device.
 #pragma once
 
 #include <atomic>
@@ -53,14 +58,18 @@ class BaseHidlink {
   int lastError_ = 0;
 };
 
-// kind 1: HidUSBDDK, kind 0: HidUsbWin32. nullptr for another kind, a null identifier or one
-// longer than kMaxTextLength.
+// kind 1: ControlChannelLink, kind 0: DataPipeLink. nullptr for another kind, a null identifier
+// or one longer than kMaxTextLength.
 std::unique_ptr<BaseHidlink> MakeTransport(int kind, const char* vendorId, const char* productId);
 
-// The interface path test of HidUsbWin32: "vid_" followed by the first four characters of
-// vendorId and at least one more character, then "pid_" with the first four characters of
-// productId and at least one more character. A character that breaks a "vid_" or "pid_" sequence
-// is consumed, so it does not start a new one.
+// An identifier as the control-channel kind compares it: exactly four hexadecimal digits (any
+// case) give their number; anything else (e.g. "201") matches no device and gives -1.
+int IdentifierNumber(const std::string& id);
+
+// The interface path test of the data-pipe kind: "vid_" followed by the first four characters
+// of vendorId and at least one more character, then "pid_" with the first four characters of
+// productId and at least one more character. A character that breaks a "vid_" or "pid_"
+// sequence is consumed, so it does not start a new one.
 bool PathMatches(const std::string& path, const std::string& vendorId, const std::string& productId);
 
 }  // namespace hidlink

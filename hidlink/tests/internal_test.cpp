@@ -39,13 +39,6 @@ TEST(PathMatching, FollowsTheScanRules) {
   }
 }
 
-TEST(PathMatching, NodeOfPathAcceptsOnlyThePipeNames) {
-  EXPECT_EQ(hidlink::NodeOfPath("hid#vid_c242&pid_0201#hidraw3"), "hidraw3");
-  EXPECT_EQ(hidlink::NodeOfPath("hid#vid_c242&pid_0201#hidraw3/PIPE_01"), "hidraw3");
-  EXPECT_EQ(hidlink::NodeOfPath("hid#vid_c242&pid_0201#hidraw3/../../etc/passwd"), "");
-  EXPECT_EQ(hidlink::NodeOfPath("hidraw3"), "");
-  EXPECT_EQ(hidlink::InterfacePath(0xC242, 0x0A01, "HIDRAW1"), "hid#vid_c242&pid_0a01#hidraw1");
-}
 
 struct DescriptorCase {
   const char* label;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "log_texts.h"
 #include "sim/instrument.h"
 #include "sim/scenario.h"
 #include "vorlix/log_table.h"
@@ -41,58 +42,50 @@ class Connection {
 
   const sim::Instrument& instrument() const { return instrument_; }
 
-  // The instrument receives one command frame.
-  bool Take(const uint8_t* data, int length) {
+  // The instrument receives one command frame. Returns 0, or the error code of the failure.
+  int Take(const uint8_t* data, int length) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (cancelled_) {
-      errno = ECANCELED;
-      return false;
-    }
+    if (cancelled_) return ECANCELED;
     ++commands_;
     if ((instrument_.unplugAt > 0 && commands_ >= instrument_.unplugAt) || UnplugDue(Clock::now())) {
       Unplug();
     }
-    if (unplugged_) {
-      errno = ENODEV;
-      return false;
-    }
-    if (data == nullptr || length < 9) {
-      errno = EINVAL;
-      return false;
-    }
+    if (unplugged_) return ENODEV;
+    if (data == nullptr || length < 9) return EINVAL;
     if (commands_ == instrument_.unplugInReadAt) {
       // Taken, never answered: the device goes away while the reader waits for the answer.
       unplugTime_ = Clock::now() + kUnplugInRead;
       changed_.notify_all();
-      return true;
+      return 0;
     }
-    if (Contains(instrument_.noAnswer, commands_)) return true;
-    if (instrument_.stallAt > 0 && commands_ >= instrument_.stallAt) return true;
+    if (Contains(instrument_.noAnswer, commands_)) return 0;
+    if (instrument_.stallAt > 0 && commands_ >= instrument_.stallAt) return 0;
     std::vector<uint8_t> frame;
-    if (!sim::AnswerCommand(instrument_, data, length, &frame)) return true;  // ignored
+    if (!sim::AnswerCommand(instrument_, data, length, &frame)) return 0;  // ignored
     if (Contains(instrument_.badChecksum, commands_)) frame.back() ^= 0x5a;
     answers_.push_back({Clock::now() + std::chrono::milliseconds(instrument_.delayMs), std::move(frame)});
     changed_.notify_all();
-    return true;
+    return 0;
   }
 
-  int Read(uint8_t* buffer, int length, int timeoutMs) {
+  // Returns the bytes stored, 0 on time-out or -1, with the error code in *error.
+  int Read(uint8_t* buffer, int length, int timeoutMs, int* error) {
     std::unique_lock<std::mutex> lock(mutex_);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
       if (cancelled_) {
-        errno = ECANCELED;
+        *error = ECANCELED;
         return -1;
       }
       Clock::time_point now = Clock::now();
       if (UnplugDue(now)) Unplug();
       if (unplugged_) {
-        errno = ENODEV;
+        *error = ENODEV;
         return -1;
       }
       if (!answers_.empty() && answers_.front().ready <= now) break;
       if (now >= deadline) {
-        errno = ETIMEDOUT;
+        *error = ETIMEDOUT;
         return 0;
       }
       Clock::time_point wake = deadline;
@@ -145,12 +138,6 @@ class SimDevice : public PlatformDevice {
  public:
   explicit SimDevice(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}
 
-  bool GetAttributes(DeviceAttributes* out) override {
-    out->vendorId = instrument().vendorId;
-    out->productId = instrument().productId;
-    return true;
-  }
-
   bool GetCaps(DeviceCaps* out) override {
     out->inputLength = static_cast<uint16_t>(instrument().reportSize + 1);
     out->outputLength = 9;  // an 8-byte output report after the report number
@@ -163,13 +150,17 @@ class SimDevice : public PlatformDevice {
   bool GetProduct(std::string* out) override { return Text(instrument().product, out); }
 
   bool SetOutputReport(const uint8_t* data, int length) override {
-    return connection_->Take(data, length);
+    const int error = connection_->Take(data, length);
+    return error == 0 ? true : Fail(error, false);
   }
   int Write(const uint8_t* data, int length, int timeoutMs) override {
-    return connection_->Take(data, length) ? length : -1;
+    const int error = connection_->Take(data, length);
+    return error == 0 ? length : Fail(error, -1);
   }
   int Read(uint8_t* buffer, int length, int timeoutMs) override {
-    return connection_->Read(buffer, length, timeoutMs);
+    int error = 0;
+    const int n = connection_->Read(buffer, length, timeoutMs, &error);
+    return n > 0 ? n : Fail(error, n);
   }
   void Cancel() override { connection_->Cancel(); }
 
@@ -198,33 +189,31 @@ class SimPlatform : public Platform {
  public:
   explicit SimPlatform(const std::string& scenarioPath) : scenarioPath_(scenarioPath) {
     std::string error;
-    valid_ = sim::LoadScenario(scenarioPath, &scenario_, &error);
-    if (!valid_) {
-      WriteLog(vorlix::LogError, "%s %s: %s", "HidSim::LoadScenario", scenarioPath.c_str(), error.c_str());
-      errno = ENOENT;
+    if (!sim::LoadScenario(scenarioPath, &scenario_, &error)) {
+      WriteLog(vorlix::LogError, "%s %s: %s", texts::kSimScenario, scenarioPath.c_str(), error.c_str());
+      error_ = ENOENT;
       return;
     }
     for (size_t i = 0; i < scenario_.instruments.size(); ++i) {
       const sim::Instrument& instrument = scenario_.instruments[i];
-      paths_.push_back(InterfacePath(instrument.vendorId, instrument.productId, "sim" + std::to_string(i)));
+      const std::string node = "sim" + std::to_string(i);
+      devices_.push_back({instrument.vendorId, instrument.productId, node,
+                          InterfacePath(instrument.vendorId, instrument.productId, node)});
     }
   }
 
-  bool Valid() const override { return valid_; }
-  const std::vector<std::string>& Interfaces() const override { return paths_; }
+  int Error() const override { return error_; }
+  const std::vector<DeviceInfo>& Devices() const override { return devices_; }
 
-  std::unique_ptr<PlatformDevice> Open(const std::string& path) override {
-    std::string node = NodeOfPath(path);
-    if (node.size() > 3 && node.compare(0, 3, "sim") == 0) {
-      for (size_t i = 0; i < paths_.size(); ++i) {
-        if (node == "sim" + std::to_string(i)) {
-          std::shared_ptr<Connection>& connection = connections_[i];
-          if (connection == nullptr) connection = std::make_shared<Connection>(ForThisReading(i));
-          return std::make_unique<SimDevice>(connection);
-        }
+  std::unique_ptr<PlatformDevice> Open(const DeviceInfo& device, int* error) override {
+    for (size_t i = 0; i < devices_.size(); ++i) {
+      if (devices_[i].node == device.node) {
+        std::shared_ptr<Connection>& connection = connections_[i];
+        if (connection == nullptr) connection = std::make_shared<Connection>(ForThisReading(i));
+        return std::make_unique<SimDevice>(connection);
       }
     }
-    errno = ENOENT;
+    *error = ENOENT;
     return nullptr;
   }
 
@@ -241,10 +230,10 @@ class SimPlatform : public Platform {
 
   std::string scenarioPath_;
   sim::Scenario scenario_;
-  bool valid_ = false;
-  // One connection per node for the life of this list, so both pipe names reach one instrument.
+  int error_ = 0;
+  // One connection per node for the life of this list, so both pipes reach one instrument.
   std::map<size_t, std::shared_ptr<Connection>> connections_;
-  std::vector<std::string> paths_;
+  std::vector<DeviceInfo> devices_;
 };
 
 }  // namespace
