@@ -90,6 +90,9 @@ TEST(Scenario, ParsesDevicesFaultsAndResults) {
       "report_size = 300\n"
       "bad_checksum = 4 7\n"
       "unplug = 9\n"
+      "unplug_in_read = 6\n"
+      "stall = 8\n"
+      "count_by_read = 0 1 5\n"
       "delay = 25\n"
       "result = 2021/03/09 14:05:42  -0.125 17 2 1 0 3\n"
       "[device 0A01]\n"
@@ -106,6 +109,9 @@ TEST(Scenario, ParsesDevicesFaultsAndResults) {
   EXPECT_EQ(a.reportSize, 300);
   EXPECT_EQ(a.badChecksum, (std::vector<int>{4, 7}));
   EXPECT_EQ(a.unplugAt, 9);
+  EXPECT_EQ(a.unplugInReadAt, 6);
+  EXPECT_EQ(a.stallAt, 8);
+  EXPECT_EQ(a.countByRead, (std::vector<int>{0, 1, 5}));
   EXPECT_EQ(a.delayMs, 25);
   ASSERT_EQ(a.results.size(), 1u);
   EXPECT_EQ(a.results[0].year, 2021);
@@ -130,6 +136,9 @@ TEST(Scenario, RejectsWhatItCannotRead) {
       "[device 0201]\nresult = 2021/03/09 14:05:42 12,5 1 0 0 0 0\n",
       "[device 0201]\nreport_size = 20\n",
       "[device 0201]\nbad_checksum = 0\n",
+      "[device 0201]\nstall = 0\n",
+      "[device 0201]\ncount_by_read =\n",
+      "[device 0201]\ncount_by_read = 3 70000\n",
       "[device 0201]\njust words\n",
   };
   for (const char* text : bad) {

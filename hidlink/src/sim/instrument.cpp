@@ -95,4 +95,24 @@ bool AnswerCommand(const Instrument& instrument, const uint8_t* command, int len
   return true;
 }
 
+std::vector<uint8_t> ReportDescriptor(const Instrument& instrument) {
+  const unsigned inputBytes = static_cast<unsigned>(instrument.reportSize);
+  return {
+      0x06, 0x00, 0xff,  // Usage Page (vendor defined 0xff00)
+      0x09, 0x01,        // Usage (1)
+      0xa1, 0x01,        // Collection (Application)
+      0x15, 0x00,        //   Logical Minimum (0)
+      0x26, 0xff, 0x00,  //   Logical Maximum (255)
+      0x75, 0x08,        //   Report Size (8 bits)
+      0x96, static_cast<uint8_t>(inputBytes & 0xff), static_cast<uint8_t>(inputBytes >> 8),
+                         //   Report Count (reportSize)
+      0x09, 0x01,        //   Usage (1)
+      0x81, 0x02,        //   Input (Data, Variable, Absolute)
+      0x95, 0x08,        //   Report Count (8)
+      0x09, 0x01,        //   Usage (1)
+      0x91, 0x02,        //   Output (Data, Variable, Absolute)
+      0xc0,              // End Collection
+  };
+}
+
 }  // namespace hidlink::sim

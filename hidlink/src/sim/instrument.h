@@ -20,4 +20,9 @@ namespace hidlink::sim {
 bool AnswerCommand(const Instrument& instrument, const uint8_t* command, int length,
                    std::vector<uint8_t>* answer);
 
+// The instrument's HID report descriptor: one vendor-defined application collection with an
+// input report of reportSize bytes and an output report of 8 bytes, both without report numbers
+// (so every frame carries report number 0).
+std::vector<uint8_t> ReportDescriptor(const Instrument& instrument);
+
 }  // namespace hidlink::sim

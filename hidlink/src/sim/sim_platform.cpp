@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "linux/report_descriptor.h"
 #include "log_texts.h"
 #include "sim/instrument.h"
 #include "sim/scenario.h"
@@ -138,10 +139,14 @@ class SimDevice : public PlatformDevice {
  public:
   explicit SimDevice(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}
 
+  // The lengths the instrument's report descriptor states, as the hidraw backend reads them.
   bool GetCaps(DeviceCaps* out) override {
-    out->inputLength = static_cast<uint16_t>(instrument().reportSize + 1);
-    out->outputLength = 9;  // an 8-byte output report after the report number
-    out->outputValueCaps = 1;
+    const std::vector<uint8_t> descriptor = sim::ReportDescriptor(instrument());
+    ReportLengths lengths;
+    if (!ParseReportDescriptor(descriptor.data(), descriptor.size(), &lengths)) return Fail(EIO, false);
+    out->inputLength = lengths.input;
+    out->outputLength = lengths.output;
+    out->outputValueCaps = lengths.outputValues;
     return true;
   }
 
