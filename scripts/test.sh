@@ -34,7 +34,7 @@ echo "== ThreadSanitizer build of the instrument link and device reader =="
 # Only the threaded device path: Qt and the rest of the system libraries are not instrumented.
 unset ASAN_OPTIONS LSAN_OPTIONS
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
-TSAN_TESTS="hidlink_test hidlink_internal_test items_config_test hid_decode_test hid_read_test read_status_test hidraw_node_test"
+TSAN_TESTS="hidlink_test hidlink_internal_test items_config_test hid_decode_test hid_read_test read_status_test hidraw_node_test presence_test"
 cmake -G Ninja -S "$ROOT" -B "$ROOT/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLIX_TSAN=ON
 cmake --build "$ROOT/build-tsan" -j "$JOBS" --target $TSAN_TESTS
 (cd "$ROOT/build-tsan" && ctest --output-on-failure -j "$JOBS" -R "^($(echo $TSAN_TESTS | tr ' ' '|'))\$")

@@ -85,7 +85,16 @@ class FakeNode {
   static bool UsbAttribute(int fd, const char* name, std::string* out);
 
   static hidlink::HidrawSyscalls Table() {
-    return {Open, Close, Ioctl, Read, Write, Poll, Enumerate, UsbAttribute};
+    hidlink::HidrawSyscalls table = hidlink::SystemSyscalls();
+    table.open = Open;
+    table.close = Close;
+    table.ioctl = Ioctl;
+    table.read = Read;
+    table.write = Write;
+    table.poll = Poll;
+    table.enumerate = Enumerate;
+    table.usbAttribute = UsbAttribute;
+    return table;
   }
 
  private:

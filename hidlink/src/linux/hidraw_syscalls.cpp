@@ -76,11 +76,37 @@ bool SystemUsbAttribute(int fd, const char* name, std::string* out) {
   return found;
 }
 
+int SystemWatch(void** watch) {
+  *watch = nullptr;
+  udev* u = udev_new();
+  if (u == nullptr) return -1;
+  udev_monitor* monitor = udev_monitor_new_from_netlink(u, "udev");
+  udev_unref(u);  // the monitor keeps its own reference
+  if (monitor == nullptr) return -1;
+  if (udev_monitor_filter_add_match_subsystem_devtype(monitor, "hidraw", nullptr) < 0 ||
+      udev_monitor_enable_receiving(monitor) < 0) {
+    udev_monitor_unref(monitor);
+    return -1;
+  }
+  *watch = monitor;
+  return udev_monitor_get_fd(monitor);
+}
+
+void SystemDrainWatch(void* watch) {
+  auto* monitor = static_cast<udev_monitor*>(watch);
+  // The descriptor is non-blocking: receive until nothing is left.
+  while (udev_device* dev = udev_monitor_receive_device(monitor)) udev_device_unref(dev);
+}
+
+void SystemUnwatch(void* watch) {
+  if (watch != nullptr) udev_monitor_unref(static_cast<udev_monitor*>(watch));
+}
+
 }  // namespace
 
 HidrawSyscalls SystemSyscalls() {
   return {SystemOpen, SystemClose, SystemIoctl, SystemRead, SystemWrite, SystemPoll,
-          SystemEnumerate, SystemUsbAttribute};
+          SystemEnumerate, SystemUsbAttribute, SystemWatch, SystemDrainWatch, SystemUnwatch};
 }
 
 HidrawSyscalls& Syscalls() {

@@ -2,7 +2,9 @@
 //
 // Every call the backend makes to the kernel or to udev goes through Syscalls(): open and close
 // of the node, the hidraw ioctls (report descriptor size and contents, raw info, output report),
-// read, write, poll, the udev enumeration of hidraw nodes and the USB strings above a node. A
+// read, write, poll, the udev enumeration of hidraw nodes, the USB strings above a node, and the
+// udev monitor that reports hidraw nodes coming and going (used by the program's presence
+// watch, which compiles this table in as well). A
 // test replaces entries (ScopedSyscalls) to stand a fake hidraw node there; the rest of the
 // backend then runs as it does on hardware. The eventfd that wakes a waiting transfer is the
 // backend's own and is not part of the table: a replaced poll receives it among its descriptors
@@ -40,6 +42,13 @@ struct HidrawSyscalls {
   // A sysfs attribute ("serial", "manufacturer", "product") of the USB device above the node
   // open as fd; false when there is none.
   bool (*usbAttribute)(int fd, const char* name, std::string* out);
+  // Starts watching hidraw nodes come and go. Returns a descriptor that becomes readable when
+  // something changed, with the watch's state in *watch; -1 when udev cannot watch.
+  int (*watch)(void** watch);
+  // Takes the pending changes, after the descriptor became readable.
+  void (*drainWatch)(void* watch);
+  // Ends the watch and closes its descriptor.
+  void (*unwatch)(void* watch);
 };
 
 // The table in use; the system's calls unless a test replaced entries.
