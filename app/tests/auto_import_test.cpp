@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <set>
+#include <string>
+#include <tuple>
 
 #include "app_test_support.h"
 #include "hid_read.h"
@@ -115,6 +117,31 @@ TEST_F(AutoImportTest, ClosingDuringAnImportJoinsTheReaders) {
   commands.reset();  // stops and joins both reader threads; records still queued are dropped
   EXPECT_LT(timer.elapsed(), 10000);
   QCoreApplication::processEvents();
+}
+
+TEST_F(AutoImportTest, ASecondImportStoresNothingTwiceAndSaysSo) {
+  QString status;
+  QObject::connect(commands.get(), &RecordCommands::readStatusChanged,
+                   [&](const QString& text) { status = text; });
+  const QString secondEnd =
+      "Instrument 0201: 36 results read, 0 new, 36 already stored; "
+      "Instrument 0101: 30 results read, 0 new, 30 already stored";
+  commands->OnAutoImport();
+  ASSERT_TRUE(apptest::WaitFor([&] { return status.startsWith("Instrument 0201: 36 results read") &&
+                                            status.contains("Instrument 0101: 30 results read"); },
+                               60000)) << status.toStdString();
+  const size_t stored = apptest::StoredRecords().size();
+  commands->OnAutoImport();
+  EXPECT_TRUE(apptest::WaitFor([&] { return status.startsWith("Reading instrument 0201"); }))
+      << status.toStdString();
+  ASSERT_TRUE(apptest::WaitFor([&] { return status == secondEnd; }, 60000)) << status.toStdString();
+  EXPECT_EQ(apptest::StoredRecords().size(), stored);
+  std::set<std::string> distinct;
+  for (const TestRecord& r : apptest::StoredRecords()) {
+    distinct.insert(std::string(r.Analyte) + '|' + r.SampleNum + '|' + r.CheckData + '|' + r.Unit +
+                    '|' + r.CheckTime + '|' + r.SampleSource + '|' + r.SampleType + '|' + r.MachineType);
+  }
+  EXPECT_EQ(distinct.size(), stored) << "no result is stored twice";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "commands/user_prompt.h"
 #include "hid_read.h"
 #include "dialogs/record_editor.h"
+#include "instrument_presence.h"
 #include "record_text.h"
 #include "records/record_hand_off.h"
 #include "records/record_list_model.h"
@@ -21,6 +22,7 @@
 #include "dialogs/export_name_dialog.h"
 #include "dialogs/import_preview_dialog.h"
 #include "texts.h"
+#include "vorlix/library.h"
 #include "vorlix/log_table.h"
 #include "vorlix/tool_table.h"
 
@@ -46,15 +48,22 @@ QString DayOf(const char (&time)[N]) {
 RecordCommands::RecordCommands(QWidget* window)
     : m_window(window),
       m_criteria([] { return PanelTexts(); }),
-      m_selectedRow([] { return -1; }) {
+      m_selectedRow([] { return -1; }),
+      m_readStatus([this] {
+        // On a reader thread: the text goes to the window thread; dropped once this is gone.
+        QMetaObject::invokeMethod(
+            this, [this] { emit readStatusChanged(QString::fromUtf8(m_readStatus.Text().c_str())); },
+            Qt::QueuedConnection);
+      }) {
   m_model = new RecordListModel(this);
   m_handOff = new RecordHandOff([this](TestRecord* record) { OnImportedRecord(record); }, this);
 }
 
 RecordCommands::~RecordCommands() {
-  // Stop and join the reader threads before anything they call into goes away.
+  // Stop and join the reader and presence threads before anything they call into goes away.
   m_reader0201.reset();
   m_reader0101.reset();
+  m_presence.reset();
   m_RowRecords.clear();
 }
 
@@ -64,9 +73,15 @@ void RecordCommands::ConnectLibraries() {
   m_exporter = std::make_unique<DataExporter>();
   m_lookup = std::make_unique<vorlix::RecstoreClient>();
   m_audit = std::make_unique<AuditClient>();
-  // The readers last: from here on their threads may call OnRecord.
+  m_addIfNew = m_search->library().Entry<decltype(&::AddDataIfNew)>("AddDataIfNew");
+  // The readers last: from here on their threads may call OnResult.
   m_reader0201 = std::make_unique<HidRead>("0201", this);
   m_reader0101 = std::make_unique<HidRead>("0101", this);
+  m_presence = std::make_unique<InstrumentPresence>([this](const std::vector<std::string>& models) {
+    const QString text = QString::fromUtf8(InstrumentPresence::Text(models).c_str());
+    QMetaObject::invokeMethod(this, [this, text] { emit presenceChanged(text); }, Qt::QueuedConnection);
+  });
+  m_presence->Start();
   m_ModelNames.clear();
   ListModels();
 }
@@ -148,6 +163,28 @@ void RecordCommands::OnRecord(TestRecord* record) {
   m_handOff->Push(*record);
 }
 
+StoreOutcome RecordCommands::OnResult(TestRecord* record) {
+  if (record == nullptr) return StoreOutcome::Failed;
+  if (m_addIfNew == nullptr) {  // a record store without the check adds every result
+    OnRecord(record);
+    return record->ID != 0 ? StoreOutcome::Added : StoreOutcome::Failed;
+  }
+  record->ID = 0;
+  const int outcome = m_addIfNew(record);
+  if (record->ID != 0) m_handOff->Push(*record);  // listed unless it is listed already
+  switch (outcome) {
+    case AddedNew: return StoreOutcome::Added;
+    case AlreadyStored: return StoreOutcome::AlreadyStored;
+    default: return StoreOutcome::Failed;
+  }
+}
+
+void RecordCommands::OnProgress(const char* productId, int index, int total) {
+  m_readStatus.OnProgress(productId, index, total);
+}
+
+void RecordCommands::OnReadEnded(const ReadSummary& summary) { m_readStatus.OnReadEnded(summary); }
+
 void RecordCommands::Rebuild() {
   std::map<int, std::unique_ptr<TestRecord>> old;
   old.swap(m_RowRecords);
@@ -180,8 +217,11 @@ void RecordCommands::OnCancelChecks() {
 
 void RecordCommands::OnAutoImport() {
   ConnectLibraries();
-  if (m_reader0201 != nullptr) m_reader0201->Start();
-  if (m_reader0101 != nullptr) m_reader0101->Start();
+  std::vector<std::string> started;
+  for (HidRead* reader : {m_reader0201.get(), m_reader0101.get()}) {
+    if (reader != nullptr && reader->Start()) started.push_back(reader->ProductId());
+  }
+  m_readStatus.ImportStarted(started);
 }
 
 void RecordCommands::OnLoaclImport() {

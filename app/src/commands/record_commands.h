@@ -8,10 +8,11 @@
 // choosers go through UserPrompt::Current(), and the model tells the list what changed. The
 // window given at construction only parents the dialogs and the busy dialog.
 //
-// Threading: everything runs on the window thread except IHidReadCallback::OnRecord, which the
-// two device readers call on their own threads. OnRecord stores the record through the record
-// store on the reader thread and hands a copy to the window thread (RecordHandOff) without
-// waiting; the row is appended there. So the rows and m_RowRecords are only ever changed by the
+// Threading: everything runs on the window thread except IHidReadCallback's operations, which the
+// two device readers call on their own threads. OnResult stores the record through the record
+// store on the reader thread (unless it is stored already) and hands a copy to the window thread
+// (RecordHandOff) without waiting; the row is appended there. Reading progress and the presence
+// of the instrument models reach the window thread as queued signals. So the rows and m_RowRecords are only ever changed by the
 // window thread, and commands that rewrite rows hold deliveries while they run.
 //
 // Ownership: m_RowRecords owns its record copies. The readers are stopped and joined first when
@@ -29,6 +30,7 @@
 #include <unordered_set>
 
 #include "clients/data_exporter.h"
+#include "read_status.h"
 #include "search/search_criteria.h"
 #include "vorlix/callbacks.h"
 #include "vorlix/hid_read_callback.h"
@@ -36,6 +38,7 @@
 
 class AuditClient;
 class HidRead;
+class InstrumentPresence;
 class QWidget;
 class RecordHandOff;
 class RecordListModel;
@@ -98,8 +101,12 @@ class RecordCommands : public QObject,
   void OnRefresh(int arg) override;
   // LoadInitCallBack: instrument model names (kind 5).
   void OnListItem(int emType, const char* name, int end) override;
-  // IHidReadCallback, on a device reader's thread.
+  // IHidReadCallback, on a device reader's thread. A result equal to a stored record is not
+  // stored again (it is listed if it is not yet).
   void OnRecord(TestRecord* record) override;
+  StoreOutcome OnResult(TestRecord* record) override;
+  void OnProgress(const char* productId, int index, int total) override;
+  void OnReadEnded(const ReadSummary& summary) override;
 
   RecordListModel* Model() const { return m_model; }
   const std::map<int, std::unique_ptr<TestRecord>>& RowRecords() const { return m_RowRecords; }
@@ -113,6 +120,10 @@ class RecordCommands : public QObject,
  signals:
   // Every model name known so far, byte-wise ascending, after each model list.
   void modelNamesListed(const QStringList& names);
+  // The status text of instrument reading ("Reading instrument 0201: 12 of 36", ...), and of
+  // the instrument models attached ("Instrument 0201 attached", ...), on the window thread.
+  void readStatusChanged(const QString& text);
+  void presenceChanged(const QString& text);
 
  private:
   // Deletes all rows and appends every record copy again in ascending key order; the rows and
@@ -144,5 +155,8 @@ class RecordCommands : public QObject,
   RecordHandOff* m_handOff;             // child object; outlives the readers
   std::unique_ptr<HidRead> m_reader0201;
   std::unique_ptr<HidRead> m_reader0101;
+  decltype(&::AddDataIfNew) m_addIfNew = nullptr;  // from m_search's library
+  ReadStatus m_readStatus;                          // fed by the reader threads
+  std::unique_ptr<InstrumentPresence> m_presence;
   bool m_busy = false;
 };
