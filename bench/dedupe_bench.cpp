@@ -12,7 +12,6 @@
 
 #include "bench_support.h"
 #include "program_folder.h"
-#include "vorlix/library.h"
 #include "vorlix/recstore_client.h"
 
 namespace {
@@ -76,7 +75,7 @@ void Populate() {
   static bool done = false;
   if (done) return;
   for (const char* suffix : {"", "-wal", "-shm"}) std::remove((ItemDb() + suffix).c_str());
-  { Recstore create; }
+  { vorlix::RecstoreClient create; }
   sqlite3* db = OpenRaw();
   Exec(db, "PRAGMA synchronous=OFF; BEGIN;");
   sqlite3_stmt* insert = nullptr;
@@ -92,7 +91,7 @@ void Populate() {
   sqlite3_finalize(insert);
   Exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);");
   sqlite3_close(db);
-  { Recstore indexes; }
+  { vorlix::RecstoreClient indexes; }
   done = true;
 }
 
@@ -102,8 +101,8 @@ long NextStored() { return (next += 7919) % kRecords; }
 
 void BM_Check_AddDataIfNew(benchmark::State& state) {
   Populate();
-  Recstore store;
-  auto add = reinterpret_cast<decltype(&::AddDataIfNew)>(vorlix::LookupSymbol(store.m_hModule, "AddDataIfNew"));
+  vorlix::RecstoreClient store;
+  auto add = store->AddDataIfNew;
   if (add == nullptr) {
     state.SkipWithError("AddDataIfNew missing");
     return;

@@ -25,6 +25,8 @@
 //   counts) are written by the reader thread alone while it runs and reset after it has ended.
 // - Each Start opens a fresh connection after closing the previous one; Stop closes it. So a
 //   reader holds at most one connection.
+// - The reader owns its binding of the device access library (hid_connect.h), loaded when the
+//   reader is made and released when it is destroyed; the thread only reads it.
 #pragma once
 
 #include <atomic>
@@ -47,12 +49,23 @@ struct DeviceCommand {
   int length = 9;
 };
 
-class HidRead : public HidConnect {
+class HidRead {
  public:
+  // The vendor identifier of the instrument.
+  static constexpr const char* kVendorId = "c242";
+  // Identifiers longer than this are refused (the reader then never connects).
+  static constexpr size_t kMaxIdLength = 259;
+
   // Reads the code lists from items/items.xml. `callback` may be null (the reader then never
   // sends anything) and is not owned; it must outlive the reader.
   HidRead(const char* productId, IHidReadCallback* callback);
-  ~HidRead() override;
+  ~HidRead();
+  HidRead(const HidRead&) = delete;
+  HidRead& operator=(const HidRead&) = delete;
+
+  const std::string& ProductId() const { return m_productId; }
+  const std::string& VendorId() const { return m_vendorId; }
+  HidHandle DeviceHandle() const { return m_deviceHandle; }
 
   // Connects and starts the reader thread. False when no device could be connected, the thread
   // could not be made, or a thread is still running (stalled or mid-run; Stop it first).
@@ -106,6 +119,11 @@ class HidRead : public HidConnect {
   void Disconnect();
   bool OnReaderThread() const;
 
+  vorlix::Binding<HidlinkEntries> m_hidlink;
+  int m_transportKind = HidKindControlChannel;
+  HidHandle m_deviceHandle = 0;  // 0 until connected
+  std::string m_productId;       // "0201" or "0101" in the program; empty when refused
+  std::string m_vendorId;        // always "c242"
   IHidReadCallback* m_callback;                  // not owned, may be null
   std::deque<std::unique_ptr<DeviceCommand>> m_queue;  // guarded by m_lock; front is in flight
   std::mutex m_lock;

@@ -81,6 +81,10 @@ class Query {
   DbQuery* query_;
 };
 
+// Adds `record` to itemInfo inside the caller's transaction, keeping the lookup lists supplied;
+// returns the new ID.
+int InsertRecord(DbConnection* db, const TestRecord& record);
+
 // A write transaction. Commit() ends it. A transaction left without Commit (a statement threw)
 // is rolled back when it is all-or-nothing; otherwise it still commits what it did, as the
 // one-record operations always have, and rolls back only when that commit fails too.

@@ -1,6 +1,5 @@
 // AddDataIfNew through the exported entry, bound by name, on real SQLCipher files.
 #include "recstore_support.h"
-#include "vorlix/library.h"
 
 namespace {
 
@@ -11,13 +10,12 @@ class AddIfNew : public ::testing::Test {
  protected:
   void SetUp() override {
     rstest::RemoveDb("item.db");
-    store_ = std::make_unique<Recstore>();  // creates the database and its indexes
-    add_ = reinterpret_cast<decltype(&::AddDataIfNew)>(
-        vorlix::LookupSymbol(store_->m_hModule, "AddDataIfNew"));
+    store_ = std::make_unique<vorlix::RecstoreClient>();  // creates the database and its indexes
+    add_ = (*store_)->AddDataIfNew;
     ASSERT_NE(add_, nullptr);
   }
 
-  std::unique_ptr<Recstore> store_;
+  std::unique_ptr<vorlix::RecstoreClient> store_;
   decltype(&::AddDataIfNew) add_ = nullptr;
 };
 
@@ -78,15 +76,15 @@ TEST_F(AddIfNew, FailuresAreReportedAndLogged) {
     fputs("this is not a database, only text that is long enough to be read as a header.....", f);
     fclose(f);
   }
-  void* module = vorlix::LoadLibraryByName("Recstore");
-  auto add = reinterpret_cast<decltype(&::AddDataIfNew)>(vorlix::LookupSymbol(module, "AddDataIfNew"));
+  vorlix::Binding<vorlix::RecstoreEntries> store;  // without InitSearch: the file stays as it is
+  auto add = store->AddDataIfNew;
+  ASSERT_NE(add, nullptr);
   const std::string before = rstest::ReadLog("Recstore");
   TestRecord r = MakeRecord("CRP", "17", "12.5", "2021/03/09 14:05:42");
   EXPECT_EQ(add(&r), AddFailed);
   EXPECT_EQ(r.ID, 0);
   const std::string log = rstest::ReadLog("Recstore").substr(before.size());
   EXPECT_EQ(rstest::CountOf(log, "AddDataIfNew"), 1) << log;
-  vorlix::FreeLibrary(module);
 }
 
 }  // namespace

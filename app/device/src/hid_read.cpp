@@ -48,7 +48,10 @@ void FormatValue(double value, char* out, size_t size) {
 }  // namespace
 
 HidRead::HidRead(const char* productId, IHidReadCallback* callback)
-    : HidConnect(productId), m_callback(callback) {
+    : m_vendorId(kVendorId), m_callback(callback) {
+  if (productId != nullptr && strnlen(productId, kMaxIdLength + 1) <= kMaxIdLength) {
+    m_productId = productId;
+  }
   try {
     ReadDeviceLists(ItemsFilePath(), &m_lists);
   } catch (const std::exception& e) {
@@ -82,8 +85,8 @@ bool HidRead::Start() {
   }
   ResetValues();
   Disconnect();
-  if (m_ConnectDevice != nullptr && !m_productId.empty()) {
-    m_deviceHandle = m_ConnectDevice(m_transportKind, m_vendorId.c_str(), m_productId.c_str());
+  if (m_hidlink->ConnectDevice != nullptr && !m_productId.empty()) {
+    m_deviceHandle = m_hidlink->ConnectDevice(m_transportKind, m_vendorId.c_str(), m_productId.c_str());
   }
   if (m_deviceHandle == 0) return false;
   // A stop signalled while no thread ran (Stop after a finished run) must not end the new one.
@@ -108,7 +111,7 @@ void HidRead::Stop() {
   // Closing the connection first wakes a transfer in progress, so the thread sees the signal
   // at once instead of after its read times out. The thread keeps reading the handle's value
   // until it has ended; it is cleared only after the join.
-  if (m_deviceHandle != 0 && m_DisConnectDevice != nullptr) m_DisConnectDevice(m_deviceHandle);
+  if (m_deviceHandle != 0 && m_hidlink->DisConnectDevice != nullptr) m_hidlink->DisConnectDevice(m_deviceHandle);
   if (m_thread.joinable()) m_thread.join();
   m_deviceHandle = 0;
   ResetValues();
@@ -127,7 +130,7 @@ void HidRead::ResetValues() {
 }
 
 void HidRead::Disconnect() {
-  if (m_deviceHandle != 0 && m_DisConnectDevice != nullptr) m_DisConnectDevice(m_deviceHandle);
+  if (m_deviceHandle != 0 && m_hidlink->DisConnectDevice != nullptr) m_hidlink->DisConnectDevice(m_deviceHandle);
   m_deviceHandle = 0;
 }
 
@@ -171,17 +174,17 @@ void HidRead::ThreadMain() {
       std::lock_guard<std::mutex> lock(m_lock);
       if (current == nullptr && !m_queue.empty()) current = m_queue.front().get();
     }
-    if (current == nullptr || m_WriteToDevice == nullptr || m_deviceHandle == 0) continue;
+    if (current == nullptr || m_hidlink->WriteToDevice == nullptr || m_deviceHandle == 0) continue;
     if (failures > 0) DropWaitingAnswers(buffer.data(), kAnswerBuffer);
     // A command whose transfer fails stays in place and is sent again in the next cycle.
-    if (!m_WriteToDevice(m_deviceHandle, current->bytes, current->length, kTransferTimeoutMs)) {
+    if (!m_hidlink->WriteToDevice(m_deviceHandle, current->bytes, current->length, kTransferTimeoutMs)) {
       if (++failures >= kFailuresToEnd) EndRun(ReadEnd::Unplugged);
       continue;
     }
     std::fill(buffer.begin(), buffer.end(), 0);
     int n = 0;
-    if (m_ReadFromDevice != nullptr && m_deviceHandle != 0) {
-      n = m_ReadFromDevice(m_deviceHandle, buffer.data(), kAnswerBuffer, kTransferTimeoutMs);
+    if (m_hidlink->ReadFromDevice != nullptr && m_deviceHandle != 0) {
+      n = m_hidlink->ReadFromDevice(m_deviceHandle, buffer.data(), kAnswerBuffer, kTransferTimeoutMs);
     }
     if (n > 0 && Decode(current->type, buffer.data(), n)) {
       failures = 0;
@@ -200,9 +203,9 @@ void HidRead::ThreadMain() {
 }
 
 void HidRead::DropWaitingAnswers(uint8_t* buffer, int size) {
-  if (m_ReadFromDevice == nullptr) return;
+  if (m_hidlink->ReadFromDevice == nullptr) return;
   // Bounded: a device that floods the pipe must not keep the reader here.
-  for (int i = 0; i < 8 && m_ReadFromDevice(m_deviceHandle, buffer, size, 0) > 0; ++i) {
+  for (int i = 0; i < 8 && m_hidlink->ReadFromDevice(m_deviceHandle, buffer, size, 0) > 0; ++i) {
   }
 }
 

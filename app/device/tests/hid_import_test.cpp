@@ -13,7 +13,6 @@
 #include "program_folder.h"
 #include "read_status.h"
 #include "recording_callback.h"
-#include "vorlix/library.h"
 #include "vorlix/recstore_client.h"
 
 namespace {
@@ -22,14 +21,10 @@ namespace {
 // the status text.
 class StoringCallback : public RecordingCallback {
  public:
-  StoringCallback() {
-    add_ = reinterpret_cast<decltype(&::AddDataIfNew)>(vorlix::LookupSymbol(store_.m_hModule, "AddDataIfNew"));
-  }
-
   StoreOutcome OnResult(TestRecord* record) override {
     RecordingCallback::OnRecord(record);
     record->ID = 0;
-    switch (add_ != nullptr ? add_(record) : AddFailed) {
+    switch (store_->AddDataIfNew != nullptr ? store_->AddDataIfNew(record) : AddFailed) {
       case AddedNew: return StoreOutcome::Added;
       case AlreadyStored: return StoreOutcome::AlreadyStored;
       default: return StoreOutcome::Failed;
@@ -59,15 +54,14 @@ class StoringCallback : public RecordingCallback {
     } counter;
     SearchCriteria all = {};
     vorlix::CopyField(all.StartDate, "1900/01/01");
-    store_.SearchData(&counter, &all);
+    store_->SearchData(&counter, &all);
     return counter.n;
   }
 
   ReadStatus status;
 
  private:
-  Recstore store_;
-  decltype(&::AddDataIfNew) add_ = nullptr;
+  vorlix::RecstoreClient store_;
 };
 
 std::string DemoScenario() {

@@ -19,7 +19,8 @@ namespace vorlix {
   X(decltype(&::InitDataByName), InitDataByName)                   \
   X(decltype(&::LoadStandName), LoadStandName)                     \
   X(decltype(&::LoadItemDataByStandName), LoadItemDataByStandName) \
-  X(decltype(&::AddRecords), AddRecords)
+  X(decltype(&::AddRecords), AddRecords)                           \
+  X(decltype(&::AddDataIfNew), AddDataIfNew)
 VORLIX_ENTRY_TABLE(RecstoreEntries, "Recstore", VORLIX_RECSTORE_ENTRIES);
 
 // The record store bound and initialised: store->SearchData(&callback, &criteria).
