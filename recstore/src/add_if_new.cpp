@@ -7,6 +7,7 @@
 // in the same write transaction as the add, so two callers can never both add one record.
 #include <string>
 
+#include "audit.h"
 #include "recstore.h"
 #include "store.h"
 
@@ -36,6 +37,7 @@ int AddDataIfNew(TestRecord* record) {
     DbConnection* db = binding.Open("item.db", recstore::kRecordKey);
     if (db == nullptr) return;
     recstore::Transaction transaction(db);
+    recstore::audit::Trail trail(db);
     const int stored = FindEqual(db, *record);
     if (stored != 0) {
       transaction.Commit();
@@ -43,7 +45,7 @@ int AddDataIfNew(TestRecord* record) {
       outcome = AlreadyStored;
       return;
     }
-    const int id = recstore::InsertRecord(db, *record);
+    const int id = recstore::InsertRecord(db, trail, *record);
     transaction.Commit();
     record->ID = id;
     outcome = AddedNew;

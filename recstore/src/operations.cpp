@@ -74,6 +74,21 @@ int InsertItem(DbConnection* db, const TestRecord& record) {
 
 }  // namespace
 
+namespace recstore {
+
+int InsertRecord(DbConnection* db, audit::Trail& trail, const TestRecord& record) {
+  KeepLookups(db, record);
+  audit::ChangeUnit change(db);
+  TestRecord stored = record;
+  stored.ID = InsertItem(db, record);
+  trail.Added(stored);
+  trail.Write();
+  change.Keep();
+  return stored.ID;
+}
+
+}  // namespace recstore
+
 void OperaterData(DataCallBack* callback, TestRecord* record) {
   if (record == nullptr) return;
   recstore::RunEntry(kFailure, [&](recstore::CppSQLite3DBDll& binding) {
@@ -84,16 +99,10 @@ void OperaterData(DataCallBack* callback, TestRecord* record) {
     recstore::Transaction transaction(db);
     recstore::audit::Trail trail(db);
     if (add) {
-      KeepLookups(db, *record);
-      recstore::audit::ChangeUnit change(db);
-      TestRecord stored = *record;
-      stored.ID = InsertItem(db, *record);
-      trail.Added(stored);
-      trail.Write();
-      change.Keep();
+      const int id = recstore::InsertRecord(db, trail, *record);
       transaction.Commit();
-      record->ID = stored.ID;
-      if (callback != nullptr) callback->OnInserted(stored.ID);
+      record->ID = id;
+      if (callback != nullptr) callback->OnInserted(id);
     } else if (remove) {
       recstore::audit::ChangeUnit change(db);
       TestRecord before;

@@ -81,9 +81,13 @@ class Query {
   DbQuery* query_;
 };
 
-// Adds `record` to itemInfo inside the caller's transaction, keeping the lookup lists supplied;
-// returns the new ID.
-int InsertRecord(DbConnection* db, const TestRecord& record);
+namespace audit {
+class Trail;
+}
+
+// Adds `record` to itemInfo inside the caller's transaction, keeping the lookup lists supplied
+// and writing its audit rows through `trail`; returns the new ID.
+int InsertRecord(DbConnection* db, audit::Trail& trail, const TestRecord& record);
 
 // A write transaction. Commit() ends it. A transaction left without Commit (a statement threw)
 // is rolled back when it is all-or-nothing; otherwise it still commits what it did, as the

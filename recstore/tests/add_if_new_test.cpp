@@ -51,6 +51,7 @@ TEST_F(AddIfNew, TheSameResultIsStoredOnceAndAnyDifferentTextMakesANewRecord) {
   Raw raw(rstest::DbFile("item.db"));
   EXPECT_EQ(raw.Count("itemInfo"), expected);
   EXPECT_EQ(raw.Count("MachineTypeTable"), 2) << "lookup upkeep as OperaterData does it";
+  EXPECT_EQ(raw.Count("AuditTable"), expected) << "one audit row per add, none for a check";
 }
 
 TEST_F(AddIfNew, TheCheckIsAnIndexedLookup) {

@@ -73,7 +73,7 @@ void RecordCommands::ConnectLibraries() {
   m_exporter = std::make_unique<DataExporter>();
   m_lookup = std::make_unique<vorlix::RecstoreClient>();
   m_audit = std::make_unique<AuditClient>();
-  m_addIfNew = m_search->library().Entry<decltype(&::AddDataIfNew)>("AddDataIfNew");
+  m_addIfNew = (*m_search)->AddDataIfNew;
   // The readers last: from here on their threads may call OnResult.
   m_reader0201 = std::make_unique<HidRead>("0201", this);
   m_reader0101 = std::make_unique<HidRead>("0101", this);
