@@ -35,6 +35,30 @@ trap cleanup EXIT
 cp -a "$ROOT/build/dist" "$WORK/vorlix"
 rm -f "$WORK/vorlix/db/item.db"* "$WORK/vorlix/log/"*
 mkdir -p "$WORK/exports"
+# A workbook to import, laid out as Vorlix exports: a heading row, results, a blank row and a
+# row whose time is not a time.
+/usr/bin/python3 - "$WORK/exports/ward-3.xls" <<'PY'
+import sys, xlwt
+book = xlwt.Workbook()
+sheet = book.add_sheet("Sheet1")
+heading = ["No.", "Sample index", "Item", "Testing record", "Unit", "Testing time",
+           "Sample source", "Sample type"]
+rows = [
+    [1, "W3-101", "CRP", "12.4", "mg/L", "2021/03/16 09:12:05", "2", "Serum"],
+    [2, "W3-102", "CRP", "3.1", "mg/L", "2021-03-16 09:20:41", "2", "Serum"],
+    [3, "W3-103", "PCT", "0.52", "ng/mL", "2021/03/16 09:31:17", "1", "Plasma"],
+    [None] * 8,
+    [5, "W3-105", "PCT", "0.48", "ng/mL", "yesterday", "1", "Plasma"],
+    [6, "W3-106", "TSH", "2.95", "mIU/mL", "2021/03/16 10:02:56", "3", "Serum"],
+]
+for col, text in enumerate(heading):
+    sheet.write(0, col, text)
+for r, row in enumerate(rows, start=1):
+    for col, value in enumerate(row):
+        if value is not None:
+            sheet.write(r, col, value)
+book.save(sys.argv[1])
+PY
 PROGRAM="$WORK/vorlix/vorlix"
 mkdir -m 0700 "$WORK/runtime" "$WORK/config"
 export XDG_RUNTIME_DIR="$WORK/runtime" XDG_CONFIG_HOME="$WORK/config" HOME="$WORK"
@@ -104,7 +128,9 @@ shot main-window
 
 # Reading the instrument: the demo instrument holds 66 results (36 + 30).
 click_at $AUTO_IMPORT
-sleep 12
+sleep 2.5
+shot auto-import-progress
+sleep 10
 shot auto-import
 
 # Finding results: completion of the item, then a date range back to the demo's results.
@@ -160,4 +186,26 @@ click_at 300 "$(row_y 1)"
 click_at 118 38                        # Datamanager
 click_at 122 149                       # History
 shot history
+key Escape
+
+# Importing a workbook: choose it, look at the preview, import, read the summary.
+click_at $LOCAL_IMPORT
+sleep 1
+type_text "$WORK/exports/ward-3.xls"
+key Return
+sleep 1.5
+shot import-preview
+key alt+i
+sleep 2
+shot import-summary
+key Return
+sleep 1
+sleep 0.5
+
+# A report of the checked rows.
+for row in 1 2; do click_at 18 "$(row_y "$row")"; done
+click_at 193 38                        # Report
+click_at 240 127                       # Make report...
+sleep 1
+shot report
 key Escape

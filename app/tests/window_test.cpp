@@ -18,6 +18,7 @@
 #include "program_images.h"
 #include "records/record_list_view.h"
 #include "search/search_panel.h"
+#include "commands/record_commands.h"
 #include "window/main_window.h"
 #include "window/status.h"
 
@@ -59,7 +60,7 @@ TEST_F(WindowTest, MenuHoldsTheCommandsInOrder) {
   EXPECT_TRUE(window->Command(32784)->isEnabled());
 }
 
-TEST_F(WindowTest, ToolbarHasNineImageButtonsAndTheStatusBarFourPanes) {
+TEST_F(WindowTest, ToolbarHasNineImageButtonsAndTheStatusBarItsPanes) {
   const int order[] = {32771, 32772, 32773, 32779, 32775, 32776, 32777, 32778, 32785};
   const QList<QAction*> buttons = window->ToolBar()->actions();
   ASSERT_EQ(buttons.size(), 9);
@@ -82,8 +83,13 @@ TEST_F(WindowTest, ToolbarHasNineImageButtonsAndTheStatusBarFourPanes) {
     EXPECT_GT(inked, 200) << "picture " << i;
   }
   QStringList panes;
-  for (QLabel* pane : window->statusBar()->findChildren<QLabel*>()) panes << pane->text();
+  for (QLabel* pane : window->statusBar()->findChildren<QLabel*>()) {
+    // The presence pane's text depends on what is attached to this machine.
+    if (pane->objectName() != "statusPresence") panes << pane->text();
+  }
   EXPECT_EQ(panes, QStringList({"Ready", "CAP", "NUM", "SCRL"}));
+  emit window->Commands().presenceChanged("Instruments 0101 and 0201 attached");
+  EXPECT_EQ(window->Status().PresenceText(), "Instruments 0101 and 0201 attached");
   window->Status().Show("Reading instrument 0201: 12 of 36");
   EXPECT_EQ(window->Status().Text(), "Reading instrument 0201: 12 of 36");
   window->Status().Show(QString());

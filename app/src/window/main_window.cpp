@@ -86,6 +86,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   createContextMenu();
   m_status = new StatusTexts(statusBar());
   connect(m_commands.get(), &RecordCommands::readStatusChanged, m_status, &StatusTexts::Show);
+  connect(m_commands.get(), &RecordCommands::presenceChanged, m_status, &StatusTexts::ShowPresence);
 
   // The form's tab order: Search first (it has the focus at start-up, so no completion popup
   // opens by itself), then the list, then the criteria fields and Reset.

@@ -10,6 +10,10 @@ StatusTexts::StatusTexts(QStatusBar* bar) : QObject(bar) {
   m_text->setObjectName("statusText");
   m_text->setTextFormat(Qt::PlainText);
   bar->addWidget(m_text, 1);
+  m_presence = new QLabel(bar);
+  m_presence->setObjectName("statusPresence");
+  m_presence->setTextFormat(Qt::PlainText);
+  bar->addPermanentWidget(m_presence);
   for (const QString& name : {tr("CAP"), tr("NUM"), tr("SCRL")}) {
     auto* pane = new QLabel(name, bar);
     pane->setAlignment(Qt::AlignCenter);
@@ -27,3 +31,7 @@ void StatusTexts::Show(const QString& text) {
 }
 
 QString StatusTexts::Text() const { return m_text->text(); }
+
+void StatusTexts::ShowPresence(const QString& text) { m_presence->setText(text); }
+
+QString StatusTexts::PresenceText() const { return m_presence->text(); }

@@ -1,5 +1,6 @@
 // StatusTexts: the status bar's panes: the text pane, where the program says what it is doing
-// ("Ready" when nothing is going on), then the caps-lock, num-lock and scroll-lock indicators.
+// ("Ready" when nothing is going on), the presence pane naming the attached instrument models,
+// then the caps-lock, num-lock and scroll-lock indicators.
 // Window thread only.
 #pragma once
 
@@ -22,6 +23,11 @@ class StatusTexts : public QObject {
 
   QLabel* TextPane() const { return m_text; }
 
+  // Puts `text` ("Instrument 0201 attached", ...) into the presence pane; empty clears it.
+  void ShowPresence(const QString& text);
+  QString PresenceText() const;
+
  private:
   QLabel* m_text;
+  QLabel* m_presence;
 };
