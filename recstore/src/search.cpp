@@ -6,6 +6,7 @@
 #include "recstore.h"
 #include "store.h"
 #include "vorlix/log_table.h"
+#include "vorlix/numbers.h"
 #include "vorlix/tool_table.h"
 
 namespace {
@@ -24,15 +25,16 @@ bool IsComparison(const std::string& op) {
 // A finite decimal number, surrounding blanks allowed; written back in a canonical form so the
 // statement never carries the caller's text.
 bool AsNumber(const std::string& text, std::string* canonical) {
-  const char* begin = text.c_str();
-  while (*begin == ' ' || *begin == '\t') ++begin;
-  if (*begin == '\0') return false;
-  char* end = nullptr;
-  double value = strtod(begin, &end);
-  while (*end == ' ' || *end == '\t') ++end;
-  if (*end != '\0' || !std::isfinite(value)) return false;
-  // Hexadecimal and exponent-free forms alike become a plain decimal text.
-  *canonical = recstore::Format("%.17g", value);
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return false;
+  const size_t last = text.find_last_not_of(" \t");
+  double value = 0;
+  if (!vorlix::ParseNumber(std::string_view(text).substr(first, last - first + 1), &value) ||
+      !std::isfinite(value)) {
+    return false;
+  }
+  // Hexadecimal and exponent-free forms alike become a plain decimal text, '.' in every locale.
+  *canonical = vorlix::FormatNumber(value, 17);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "locales.h"
 #include "recstore_support.h"
 
 namespace {
@@ -200,6 +201,21 @@ TEST_F(RecordStore, SearchBuildsTheStatementAndMatchesEachCondition) {
         << c.name;
   }
   EXPECT_EQ(vorlix::testing::TakeStatements().find("AND;"), std::string::npos);
+}
+
+TEST_F(RecordStore, ValueSearchesReadFractionsInEveryLocale) {
+  Add(MakeRecord("GLU", "S1", "4.90", "2016/10/01 10:00:00"));
+  Add(MakeRecord("GLU", "S2", "5.5", "2016/10/01 11:00:00"));
+  for (const char* name : {"C", "C.UTF-8", "de_DE.UTF-8"}) {
+    SCOPED_TRACE(name);
+    vorlix::testing::ScopedLocale locale(name);
+    if (!locale.ok()) continue;
+    EXPECT_EQ(Search("GLU", "", "", "", "<", "4.95").size(), 1u);
+    EXPECT_EQ(Search("GLU", "", "", "", ">=", "5.5").size(), 1u);
+    EXPECT_EQ(Search("GLU", "", "", "", "=", "4.9").size(), 1u);
+    // A comma is no decimal point in a stored value, whatever the locale.
+    EXPECT_TRUE(Search("GLU", "", "", "", "<", "4,95").empty());
+  }
 }
 
 TEST_F(RecordStore, EmptyCriteriaAndInvalidComparisonsDeliverNothing) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "vorlix/numbers.h"
 #include "text_codec.h"
 #include "xls/xls.h"
 
@@ -354,9 +355,8 @@ class XlsxReader : public WorkbookReader {
       *out = raw;
       return true;
     }
-    char* end;
-    double value = std::strtod(raw, &end);
-    if (*end || end == raw) {
+    double value = 0;
+    if (!vorlix::ParseNumber(raw, &value)) {
       *out = raw;
       return true;
     }
@@ -395,11 +395,7 @@ std::unique_ptr<WorkbookReader> WorkbookReader::Open(const char* path, int maxCo
   }
 }
 
-std::string NumberText(double value) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", value);
-  return buf;
-}
+std::string NumberText(double value) { return vorlix::FormatNumber(value, 15); }
 
 std::string DateText(double serial, bool date1904) {
   if (!(serial >= 0 && serial < 2958466)) return NumberText(serial);

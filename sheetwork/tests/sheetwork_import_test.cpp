@@ -144,6 +144,27 @@ TEST_F(ImportData, LongTextsAreCutToTheirFields) {
 
 // In every locale an item longer than its field is cut after a whole character: in the C locale
 // the engine hands over UTF-8, in a GB2312 locale GB2312.
+TEST_F(ImportData, NumbersAndDatesReadTheSameInEveryLocale) {
+  const std::string xls = Scratch("numbers.xls");
+  const std::string xlsx = Scratch("numbers.xlsx");
+  ASSERT_EQ(Oracle({"write-rows", xls, kHeading, "#1|S1|GLU|#4.9||2021/03/09 14:05:42|#2.5|Serum"}),
+            0);
+  ASSERT_EQ(Oracle({"write-xlsx", xlsx, kHeading,
+                    "#1|S2|GLU|#4.9||%2021/03/09 14:05:42|#2.5|Serum"}),
+            0);
+  for (const char* name : {"C.UTF-8", "de_DE.UTF-8"}) {
+    SCOPED_TRACE(name);
+    vorlix::testing::ScopedLocale locale(name);
+    ASSERT_TRUE(locale.ok());
+    SetUp();
+    EXPECT_EQ(lib->ImportData(xls.c_str()), 1);
+    EXPECT_EQ(lib->ImportData(xlsx.c_str()), 1);
+    ExpectStored(StoredRecords(),
+                 {{"S1", "GLU", "4.9", "", "2021/03/09 14:05:42", "2.5", "Serum"},
+                  {"S2", "GLU", "4.9", "", "2021/03/09 14:05:42", "2.5", "Serum"}});
+  }
+}
+
 TEST_F(ImportData, CutsEndOnACharacterBoundaryInEveryLocale) {
   std::string item;
   for (int i = 0; i < 70; ++i) item += "中";  // 210 bytes of UTF-8, 140 of GB2312
