@@ -1,12 +1,9 @@
 // Log line helpers.
 #include "hid_log.h"
 
-#include <iconv.h>
-#include <langinfo.h>
-#include <strings.h>
-
 #include <cstring>
 
+#include "vorlix/codepage.h"
 #include "vorlix/log_table.h"
 #include "vorlix/tool_table.h"
 
@@ -33,24 +30,9 @@ std::string HexDump(const uint8_t* data, int length) {
 }
 
 std::string Narrow(const std::string& utf8) {
-  const char* codeset = nl_langinfo(CODESET);
-  if (codeset == nullptr || strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0 ||
-      strcasecmp(codeset, "ANSI_X3.4-1968") == 0 || strcasecmp(codeset, "ASCII") == 0) {
-    return utf8;
-  }
-  iconv_t cd = iconv_open(codeset, "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return utf8;
-  std::string out(utf8.size() * 2 + 8, '\0');
-  char* src = const_cast<char*>(utf8.data());
-  size_t srcLeft = utf8.size();
-  char* dst = out.data();
-  size_t dstLeft = out.size();
-  size_t result = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-  if (result != static_cast<size_t>(-1)) result = iconv(cd, nullptr, nullptr, &dst, &dstLeft);
-  iconv_close(cd);
-  if (result == static_cast<size_t>(-1)) return utf8;
-  out.resize(out.size() - dstLeft);
-  return out;
+  // A text the process code page cannot hold is logged as it is rather than not at all.
+  std::string narrow;
+  return vorlix::codepage::FromUtf8(utf8, &narrow) ? narrow : utf8;
 }
 
 void WriteDumpLines(const std::string& head, const std::string& dump, const std::string& more) {
