@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "vorlix/codepage.h"
 #include "vorlix/log_table.h"
 #include "vorlix/tool_table.h"
 
@@ -69,9 +68,9 @@ std::string DbFolder() {
 }
 
 std::string DbPath(const char* file) {
-  std::string utf8;
-  if (!vorlix::codepage::ToUtf8(DbFolder() + file, &utf8)) return std::string();
-  return utf8;
+  // A file name on Linux is the bytes it is: converting it to UTF-8 in a GB2312 or Latin-1
+  // locale would name a folder that does not exist.
+  return DbFolder() + file;
 }
 
 std::string Quoted(const char* text) {

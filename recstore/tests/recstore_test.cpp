@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -216,6 +217,34 @@ TEST_F(RecordStore, ValueSearchesReadFractionsInEveryLocale) {
     // A comma is no decimal point in a stored value, whatever the locale.
     EXPECT_TRUE(Search("GLU", "", "", "", "<", "4,95").empty());
   }
+}
+
+// The program folder's name is bytes on the file system, whatever the locale makes of them: a
+// folder named in GB2312 holds its database under a GB2312 locale too. The test runs itself
+// again from such a folder.
+TEST_F(RecordStore, ProgramFolderNamedInTheLocalesCodePage) {
+  if (getenv("VORLIX_TEST_WIDE_FOLDER") != nullptr) {
+    vorlix::testing::ScopedLocale locale("zh_CN.GB2312");
+    if (!locale.ok()) GTEST_SKIP() << "no GB2312 locale";
+    store_ = std::make_unique<vorlix::RecstoreClient>();
+    Add(MakeRecord("GLU", "S1", "4.9", "2016/10/01 10:00:00"));
+    EXPECT_EQ(Search("GLU", "", "2016/10/01", "2016/10/01").size(), 1u);
+    struct stat st;
+    EXPECT_EQ(stat((vorlix::ProgramFolder() + "db/item.db").c_str(), &st), 0);
+    return;
+  }
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(vorlix::ProgramFolder()) / "\xD6\xD0\xCE\xC4";  // "中文"
+  fs::create_directories(folder / "bin");
+  for (const auto& entry : fs::directory_iterator(fs::path(vorlix::ProgramFolder()) / "bin")) {
+    fs::create_symlink(fs::read_symlink(entry.path()), folder / "bin" / entry.path().filename());
+  }
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  fs::create_hard_link(self, folder / self.filename());
+  const std::string command = "VORLIX_TEST_WIDE_FOLDER=1 VORLIX_TEST_SCRATCH='" +
+                              folder.string() + "' '" + (folder / self.filename()).string() +
+                              "' --gtest_filter=RecordStore.ProgramFolderNamedInTheLocalesCodePage";
+  EXPECT_EQ(vorlix::testing::RunCommand(command), 0);
 }
 
 TEST_F(RecordStore, EmptyCriteriaAndInvalidComparisonsDeliverNothing) {

@@ -67,7 +67,7 @@ class DbConnection {
   virtual void Close() = 0;                                   // slot 0: drop the open file
   virtual bool IsOpen() = 0;                                  // slot 1
   virtual void SetBusyTimeout(int milliseconds) = 0;          // slot 2
-  virtual void OpenFile(const char* path, const char* key) = 0;  // slot 3: path in UTF-8
+  virtual void OpenFile(const char* path, const char* key) = 0;  // slot 3: path as the file system names it
   virtual bool TableExists(const char* table) = 0;            // slot 4
   virtual int ScalarInt(const char* sql) = 0;                 // slot 5: first column of first row
   virtual int RunStatement(const char* sql) = 0;              // slot 6: rows changed
