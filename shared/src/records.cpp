@@ -15,7 +15,7 @@ std::string FieldText(const char* field, size_t width) {
 size_t CopyField(char* field, size_t width, std::string_view text) {
   if (field == nullptr || width == 0) return 0;
   const size_t n = codepage::FitLength(text, width - 1);
-  memcpy(field, text.data(), n);
+  if (n > 0) memcpy(field, text.data(), n);  // an empty view may have no data at all
   field[n] = '\0';
   return n;
 }
