@@ -33,7 +33,11 @@ int main(int argc, char** argv) {
   const std::string key = argv[3];
   char* error = nullptr;
   int rc = sqlite3_key(db, key.data(), static_cast<int>(key.size()));
-  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, &error);
+  // A rollback journal: the program opens the catalogue read-only, and reading a database in
+  // this mode creates nothing beside it.
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_exec(db, "PRAGMA journal_mode=DELETE;", nullptr, nullptr, &error);
+  }
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, &error);
   if (rc != SQLITE_OK) {
     std::cerr << "stand database: " << (error != nullptr ? error : sqlite3_errmsg(db)) << "\n";

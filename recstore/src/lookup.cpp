@@ -85,7 +85,7 @@ bool DeliverStandUnits(recstore::CppSQLite3DBDll& binding, LoadInitCallBack* cal
   const std::string path = recstore::DbPath("stand.db");
   if (!FileExists(path)) return true;
   try {
-    second->OpenFile(path.c_str(), recstore::kStandKey);
+    second->OpenFileReadOnly(path.c_str(), recstore::kStandKey);
     recstore::Query query(second, "select * from standUnit ");
     for (; query.HasRow(); query->Advance()) {
       char text[128] = {};

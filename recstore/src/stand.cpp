@@ -8,7 +8,7 @@
 void LoadStandName(StandListCallBack* callback) {
   if (callback == nullptr) return;
   recstore::RunEntry({"LoadStandName"}, [&](recstore::CppSQLite3DBDll& binding) {
-    DbConnection* db = binding.Open("stand.db", recstore::kStandKey);
+    DbConnection* db = binding.OpenReadOnly("stand.db", recstore::kStandKey);
     if (db == nullptr) return;
     // An empty catalogue still ends its list with the closing call.
     recstore::Query query(db, "select * from stand ");
@@ -24,7 +24,7 @@ void LoadStandName(StandListCallBack* callback) {
 
 void LoadItemDataByStandName(char* out, int size, const char* analyte, const char* standName) {
   recstore::RunEntry({"LoadItemDataByStandName"}, [&](recstore::CppSQLite3DBDll& binding) {
-    DbConnection* db = binding.Open("stand.db", recstore::kStandKey);
+    DbConnection* db = binding.OpenReadOnly("stand.db", recstore::kStandKey);
     if (db == nullptr) return;
     int standId = 0;
     {

@@ -37,6 +37,14 @@ DbConnection* CppSQLite3DBDll::Open(const char* file, const char* key) {
   return db;
 }
 
+DbConnection* CppSQLite3DBDll::OpenReadOnly(const char* file, const char* key) {
+  const std::string path = DbPath(file);
+  DbConnection* db = TakeConnection();
+  if (db == nullptr || path.empty()) return nullptr;
+  db->OpenFileReadOnly(path.c_str(), key);
+  return db;
+}
+
 void LogFailure(const EntryFailure& failure, unsigned line, const char* message) {
   const int at = static_cast<int>(line);
   if (failure.lineFirst) {

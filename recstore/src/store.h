@@ -29,6 +29,8 @@ class CppSQLite3DBDll {
   // is no connection or the path cannot be converted; throws CppSQLite3Exception when the open
   // fails.
   DbConnection* Open(const char* file, const char* key);
+  // The same for a database that is only read: it is opened read-only and never changed.
+  DbConnection* OpenReadOnly(const char* file, const char* key);
 
  private:
   vorlix::Binding<DatabaseEntries> database_;

@@ -416,6 +416,39 @@ TEST_F(RecordStore, ShippedStandardsCatalogue) {
   S().LoadItemDataByStandName(nullptr, 0, "GLU", name.c_str());  // allowed
 }
 
+// The standards database is only read: shipped or supplied in another journal mode, it stays
+// byte for byte as it was; a rollback-journal one (as shipped) gets nothing created beside it.
+TEST_F(RecordStore, ReadingTheStandardsLeavesTheFileAsSupplied) {
+  const std::string stand = rstest::DbFile("stand.db");
+  for (const char* mode : {"", "wal"}) {
+    SCOPED_TRACE(*mode != '\0' ? mode : "shipped");
+    rstest::RemoveDb("stand.db");
+    ASSERT_TRUE(vorlix::testing::CopyFromDist("db/stand.db"));
+    if (*mode != '\0') {
+      const std::string command = std::string("printf \"PRAGMA key='") + "oqppkot_fxybk" +
+                                  "';\\nPRAGMA journal_mode=" + mode + ";\\n\" | sqlcipher '" +
+                                  stand + "' >/dev/null";
+      ASSERT_EQ(vorlix::testing::RunCommand(command), 0);
+    }
+    const std::string before = vorlix::testing::ReadFile(stand);
+    Stands stands;
+    S().LoadStandName(&stands);
+    ASSERT_GE(stands.entries.size(), 2u);
+    char text[64] = {};
+    S().LoadItemDataByStandName(text, sizeof(text), "GLU", stands.entries[0].second.c_str());
+    EXPECT_NE(text[0], '\0');
+    List units;
+    S().InitData(&units, LookupUnit);
+    EXPECT_FALSE(units.calls.empty());
+    EXPECT_TRUE(vorlix::testing::ReadFile(stand) == before);
+    if (*mode == '\0') {
+      struct stat st;
+      EXPECT_NE(stat((stand + "-wal").c_str(), &st), 0);
+      EXPECT_NE(stat((stand + "-shm").c_str(), &st), 0);
+    }
+  }
+}
+
 TEST_F(RecordStore, StandardsEdgeCases) {
   rstest::RemoveDb("stand.db");
   {

@@ -73,6 +73,7 @@ struct Handle {
   sqlite3* db = nullptr;
   std::string path;
   std::string key;
+  bool readOnly = false;
   FileId id;
 
   ~Handle() {
@@ -80,14 +81,17 @@ struct Handle {
   }
 };
 
-// Opens and keys a database file; throws on any failure, including a wrong key.
-std::unique_ptr<Handle> OpenHandle(const std::string& path, const std::string& key) {
+// Opens and keys a database file; throws on any failure, including a wrong key. A read-only
+// file keeps its journal mode: nothing is written to it.
+std::unique_ptr<Handle> OpenHandle(const std::string& path, const std::string& key,
+                                   bool readOnly) {
   auto handle = std::make_unique<Handle>();
   handle->path = path;
   handle->key = key;
-  int rc = sqlite3_open_v2(path.c_str(), &handle->db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                           nullptr);
+  handle->readOnly = readOnly;
+  const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX
+                             : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+  int rc = sqlite3_open_v2(path.c_str(), &handle->db, flags, nullptr);
   if (rc != SQLITE_OK) Throw(handle->db, rc);
   sqlite3_extended_result_codes(handle->db, 0);
   if (!key.empty()) {
@@ -214,7 +218,8 @@ class Pool {
   void Give(Connection* connection);
 
   // An idle handle for path and key whose file is still the one it opened, or nullptr.
-  std::unique_ptr<Handle> TakeIdle(const std::string& path, const std::string& key) {
+  std::unique_ptr<Handle> TakeIdle(const std::string& path, const std::string& key,
+                                   bool readOnly) {
     FileId now;
     const bool exists = IdentityOf(path, &now);
     std::lock_guard<std::mutex> lock(mutex_);
@@ -225,7 +230,7 @@ class Pool {
         idle_.erase(idle_.begin() + static_cast<long>(i));  // file gone or replaced: close it
         continue;
       }
-      if (h.key != key) continue;
+      if (h.key != key || h.readOnly != readOnly) continue;
       std::unique_ptr<Handle> found = std::move(idle_[i]);
       idle_.erase(idle_.begin() + static_cast<long>(i));
       return found;
@@ -242,7 +247,9 @@ class Pool {
     std::lock_guard<std::mutex> lock(mutex_);
     size_t same = 0;
     for (const auto& h : idle_) {
-      if (h->path == handle->path && h->key == handle->key) ++same;
+      if (h->path == handle->path && h->key == handle->key && h->readOnly == handle->readOnly) {
+        ++same;
+      }
     }
     if (same < kMaxIdlePerFile) idle_.push_back(std::move(handle));
   }
@@ -269,17 +276,9 @@ class Connection final : public DbConnection {
     if (handle_) sqlite3_busy_timeout(handle_->db, milliseconds);
   }
 
-  void OpenFile(const char* path, const char* key) override {
-    const std::string p = path != nullptr ? path : "";
-    const std::string k = key != nullptr ? key : "";
-    if (handle_ && handle_->path == p && handle_->key == k) {
-      FileId now;
-      if (IdentityOf(p, &now) && now == handle_->id) return;
-    }
-    Close();
-    handle_ = ThePool().TakeIdle(p, k);
-    if (!handle_) handle_ = OpenHandle(p, k);
-  }
+  void OpenFile(const char* path, const char* key) override { Open(path, key, false); }
+
+  void OpenFileReadOnly(const char* path, const char* key) override { Open(path, key, true); }
 
   bool TableExists(const char* table) override {
     sqlite3* db = Db();
@@ -380,6 +379,18 @@ class Connection final : public DbConnection {
   void FreeQuery(DbQuery* query) override { delete static_cast<Query*>(query); }
 
  private:
+  void Open(const char* path, const char* key, bool readOnly) {
+    const std::string p = path != nullptr ? path : "";
+    const std::string k = key != nullptr ? key : "";
+    if (handle_ && handle_->path == p && handle_->key == k && handle_->readOnly == readOnly) {
+      FileId now;
+      if (IdentityOf(p, &now) && now == handle_->id) return;
+    }
+    Close();
+    handle_ = ThePool().TakeIdle(p, k, readOnly);
+    if (!handle_) handle_ = OpenHandle(p, k, readOnly);
+  }
+
   sqlite3* Db() {
     if (!handle_) throw CppSQLite3Exception(SQLITE_MISUSE, "database not open");
     return handle_->db;

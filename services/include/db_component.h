@@ -84,6 +84,10 @@ class DbConnection {
   // last insert row ID into rowIds[r] when rowIds is not null. Returns the rows changed in all.
   virtual int RunForEachRow(const char* sql, const char* const* texts, int columns, int rows,
                             int* rowIds) = 0;
+  // slot 15: opens a database that is only read, such as a supplied catalogue: the file is
+  // never written, its journal mode is left as it is and nothing is created beside it.
+  // Statements that would write fail.
+  virtual void OpenFileReadOnly(const char* path, const char* key) = 0;
 
  protected:
   ~DbConnection() = default;
