@@ -216,13 +216,7 @@ void EnsureTables(DbConnection* db) {
         if (query != nullptr) {
           try {
             while (!query->AtEnd()) {
-              TestRecord record = {};
-              record.ID = query->ColumnInt("ID", 0);
-              for (const FieldSpec& field : kFields) {
-                vorlix::CopyField(reinterpret_cast<char*>(&record) + field.offset, field.width,
-                                  query->ColumnText(field.name));
-              }
-              trail.Existing(record);
+              trail.Existing(RecordFromRow(query));
               query->Advance();
             }
           } catch (...) {
@@ -244,12 +238,7 @@ void EnsureTables(DbConnection* db) {
 bool ReadRecord(DbConnection* db, int id, TestRecord* out) {
   DbQuery* query = db->RunQuery(Format("select * from itemInfo where ID=%d;", id).c_str());
   if (query == nullptr) return false;
-  *out = {};
-  out->ID = id;
-  for (const FieldSpec& field : kFields) {
-    vorlix::CopyField(reinterpret_cast<char*>(out) + field.offset, field.width,
-                      query->ColumnText(field.name));
-  }
+  *out = RecordFromRow(query);
   db->FreeQuery(query);
   return true;
 }

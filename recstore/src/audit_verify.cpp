@@ -71,12 +71,7 @@ class Replay {
     if (query != nullptr) {
       try {
         while (!query->AtEnd()) {
-          TestRecord record = {};
-          record.ID = query->ColumnInt("ID", 0);
-          for (const FieldSpec& field : kFields) {
-            vorlix::CopyField(reinterpret_cast<char*>(&record) + field.offset, field.width,
-                              query->ColumnText(field.name));
-          }
+          const TestRecord record = recstore::RecordFromRow(query);
           stored[record.ID] = recstore::audit::PackRecord(record);
           query->Advance();
         }

@@ -83,11 +83,7 @@ void SearchData(DataCallBack* callback, SearchCriteria* criteria) {
     if (!query) return;
     vorlix::StartLog(vorlix::Tools().FileNameText().c_str());
     for (; query.HasRow(); query->Advance()) {
-      TestRecord record = {};
-      record.ID = query->ColumnInt("ID", 0);
-      for (const vorlix::RecordFieldInfo& info : vorlix::kRecordFields) {
-        vorlix::SetFieldText(record, info.field, query->ColumnText(info.name));
-      }
+      TestRecord record = recstore::RecordFromRow(query.get());
       callback->OnRecordFound(&record);
     }
   });

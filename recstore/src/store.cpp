@@ -45,6 +45,15 @@ DbConnection* CppSQLite3DBDll::OpenReadOnly(const char* file, const char* key) {
   return db;
 }
 
+TestRecord RecordFromRow(DbQuery* row) {
+  TestRecord record = {};
+  record.ID = row->ColumnInt("ID", 0);
+  for (const vorlix::RecordFieldInfo& info : vorlix::kRecordFields) {
+    vorlix::SetFieldText(record, info.field, row->ColumnText(info.name));
+  }
+  return record;
+}
+
 void LogFailure(const EntryFailure& failure, unsigned line, const char* message) {
   const int at = static_cast<int>(line);
   if (failure.lineFirst) {

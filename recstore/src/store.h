@@ -37,6 +37,9 @@ class CppSQLite3DBDll {
   DbConnection* connections_[2] = {nullptr, nullptr};
 };
 
+// The record of the current row of a query over itemInfo.
+TestRecord RecordFromRow(DbQuery* row);
+
 // How an entry's failure line reads. Every line names the entry and carries the database's
 // message; the texts ahead of them are the ones log readers already search for.
 struct EntryFailure {
@@ -75,6 +78,7 @@ class Query {
   Query& operator=(const Query&) = delete;
   explicit operator bool() const { return query_ != nullptr; }
   DbQuery* operator->() const { return query_; }
+  DbQuery* get() const { return query_; }
   // True while there is a current row.
   bool HasRow() const { return query_ != nullptr && !query_->AtEnd(); }
 
