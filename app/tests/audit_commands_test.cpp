@@ -105,9 +105,9 @@ struct AuditCommandsTest : ::testing::Test {
 };
 
 TEST_F(AuditCommandsTest, EachCommandNamesItsSourceInTheTrail) {
-  // A result from the instrument, stored on a reader thread.
+  // A result from the instrument, stored on a reader thread as the device reader hands it over.
   TestRecord read = MakeRecord("TC", "R1", "4.1");
-  std::thread reader([&] { commands->OnRecord(&read); });
+  std::thread reader([&] { commands->OnResult(&read); });
   reader.join();
   ASSERT_GT(read.ID, 0);
   EXPECT_EQ(History(read.ID).at(0).source, "instrument");

@@ -170,6 +170,7 @@ StoreOutcome RecordCommands::OnResult(TestRecord* record) {
     return record->ID != 0 ? StoreOutcome::Added : StoreOutcome::Failed;
   }
   record->ID = 0;
+  AuditSourceScope source(m_audit.get(), AuditSourceInstrument);
   const int outcome = m_addIfNew(record);
   if (record->ID != 0) m_handOff->Push(*record);  // listed unless it is listed already
   switch (outcome) {
