@@ -17,3 +17,13 @@ vorlix_add_bench(audit_bench SOURCES audit_bench.cpp LIBS PkgConfig::SQLCIPHER)
 add_dependencies(audit_bench RecstoreNoTrail)
 target_compile_definitions(audit_bench PRIVATE
   RECSTORE_NO_TRAIL="$<TARGET_FILE:RecstoreNoTrail>")
+
+# One whole import in a process and scratch program folder of its own, with either record store.
+add_executable(audit_import audit_import.cpp)
+target_link_libraries(audit_import PRIVATE vorlix_scratch)
+target_include_directories(audit_import PRIVATE ${PROJECT_SOURCE_DIR}/sheetwork/include)
+target_compile_definitions(audit_import PRIVATE RECSTORE_NO_TRAIL="$<TARGET_FILE:RecstoreNoTrail>")
+add_dependencies(audit_import RecstoreNoTrail vorlix_dist)
+add_dependencies(audit_bench audit_import)
+target_include_directories(audit_bench PRIVATE ${PROJECT_SOURCE_DIR}/sheetwork/include)
+target_compile_definitions(audit_bench PRIVATE AUDIT_IMPORT="$<TARGET_FILE:audit_import>")

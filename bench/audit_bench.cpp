@@ -3,6 +3,9 @@
 // - one add (OperaterData) with its audit row into a database of 100,000 records, against the
 //   add without the trail;
 // - one revision of two fields with its two rows, against the revision without the trail;
+// - the whole import of a 65,535-row workbook (ImportData, every row a new record with its
+//   audit row), against the same import into the record store without the trail; each import
+//   runs in a process and empty program folder of its own (audit_import) and times ImportData;
 // - for information: a database of 100,000 records written before the trail gaining it at its
 //   first InitSearch, and verifying the resulting trail.
 #include <benchmark/benchmark.h>
@@ -11,9 +14,12 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "program_folder.h"
+#include "sheetwork.h"
+#include "vorlix/library.h"
 #include "vorlix/recstore_client.h"
 
 namespace {
@@ -73,6 +79,7 @@ void WriteOldDatabase(long count) {
 }
 
 constexpr long kRecords = 100000;
+constexpr int kSheetRows = 65535;
 bool migrated = false;
 
 // The 100,000-record database with its trail, made once.
@@ -182,10 +189,56 @@ void BM_Verify_100000Records(benchmark::State& state) {
   if (verdict.Status == AuditUnreadable) state.SkipWithError("trail unreadable");
 }
 
+// The workbook both imports read: a full sheet exported from the shipped template.
+const std::string& ImportWorkbook() {
+  static const std::string path = [] {
+    const std::vector<TestRecord> records = vorlix::bench::SheetRecords(kSheetRows);
+    const std::string template_ = vorlix::testing::DistFolder() + "templete/export_en.xls";
+    std::string p = vorlix::testing::ScratchFolder() + "import.xls";
+    const vorlix::Binding<SheetworkEntries> sheetwork;
+    if (!sheetwork.IsLoaded() ||
+        !sheetwork->DataExporter(records.data(), kSheetRows, template_.c_str(), p.c_str())) {
+      std::abort();
+    }
+    return p;
+  }();
+  return path;
+}
+
+// One import by audit_import ("with" or "without" the trail): its seconds, or -1.
+double TimedImport(const char* trail) {
+  const std::string command = std::string(AUDIT_IMPORT) + " " + trail + " '" + ImportWorkbook() +
+                              "' " + std::to_string(kSheetRows);
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return -1;
+  double seconds = -1;
+  if (std::fscanf(p, "%lf", &seconds) != 1) seconds = -1;
+  while (std::fgetc(p) != EOF) {
+  }
+  return pclose(p) == 0 ? seconds : -1;
+}
+
+void Imports(benchmark::State& state, const char* trail) {
+  for (auto _ : state) {
+    const double seconds = TimedImport(trail);
+    if (seconds < 0) {
+      state.SkipWithError("the import failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.counters["records"] = kSheetRows;
+}
+
+void BM_Import_WithTrail(benchmark::State& state) { Imports(state, "with"); }
+void BM_Import_WithoutTrail(benchmark::State& state) { Imports(state, "without"); }
+
 BENCHMARK(BM_Add_WithTrail)->MinTime(2.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Add_WithoutTrail)->MinTime(2.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Revise_WithTrail)->MinTime(2.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Revise_WithoutTrail)->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Import_WithTrail)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Import_WithoutTrail)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_GainTrail_100000Records)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Verify_100000Records)->Iterations(2)->Unit(benchmark::kMillisecond);
 
@@ -194,6 +247,8 @@ const bool kRatios = [] {
                              "BM_Add_WithTrail", "BM_Add_WithoutTrail");
   vorlix::bench::ReportRatio("revision of two fields with its rows / without the trail",
                              "BM_Revise_WithTrail", "BM_Revise_WithoutTrail");
+  vorlix::bench::ReportRatio("import of a 65,535-row workbook with its audit rows / without the trail",
+                             "BM_Import_WithTrail", "BM_Import_WithoutTrail");
   return true;
 }();
 

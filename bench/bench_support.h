@@ -1,13 +1,20 @@
-// Benchmark support: runs from a scratch program folder and reports ratios of pairs of
-// benchmarks measured in the same run.
+// Benchmark support: runs from a scratch program folder, reports ratios of pairs of benchmarks
+// measured in the same run, and makes the records the export and import benchmarks work on.
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "vorlix/records.h"
 
 namespace vorlix::bench {
 
 // After all benchmarks ran, prints "ratio <label>: <ours / baseline>" from the mean real time
 // per iteration of the two named benchmarks (names as Google Benchmark prints them).
 void ReportRatio(const std::string& label, const std::string& ours, const std::string& baseline);
+
+// `count` records as a lab's workbook holds them: twelve items with their units, four results per
+// sample, times spread over 2016, nine wards, three sample types, both models.
+std::vector<TestRecord> SheetRecords(int count);
 
 }  // namespace vorlix::bench

@@ -1,6 +1,7 @@
 // The audit trail's tables, rows and hash chain (see audit.h), and the calling thread's source.
 #include "audit.h"
 
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -17,8 +18,14 @@ namespace recstore::audit {
 
 namespace {
 
-// Rows per insert statement when many rows are written at once.
-constexpr size_t kRowsPerStatement = 200;
+// Rows bound per run of the prepared insert when many rows are written at once: bounds the
+// texts held for binding.
+constexpr size_t kRowsPerRun = 4096;
+
+constexpr int kColumns = 11;
+constexpr char kInsertRow[] =
+    "insert into AuditTable(Seq,ChangeTime,LoginName,ChangeKind,ChangeSource,RecordID,Field,"
+    "OldText,NewText,PrevHash,RowHash) values(?,?,?,?,?,?,?,?,?,?,?);";
 
 // Plain thread-local data: no destructor ties the library to the threads that set a source.
 thread_local int tSource = AuditSourceProgram;
@@ -55,12 +62,17 @@ const std::string& LoginName() {
   return login;
 }
 
-std::string UtcNow() {
+// The time of a change as its rows show it; formatted once per second of the calling thread.
+const char* UtcNow() {
+  thread_local time_t formatted = -1;
+  thread_local char text[32];
   const time_t now = time(nullptr);
-  struct tm utc;
-  gmtime_r(&now, &utc);
-  char text[32];
-  strftime(text, sizeof(text), "%Y/%m/%d %H:%M:%S", &utc);
+  if (now != formatted) {
+    struct tm utc;
+    gmtime_r(&now, &utc);
+    strftime(text, sizeof(text), "%Y/%m/%d %H:%M:%S", &utc);
+    formatted = now;
+  }
   return text;
 }
 
@@ -68,16 +80,6 @@ void AppendPart(std::string& out, const std::string& part) {
   out += std::to_string(part.size());
   out += ':';
   out += part;
-}
-
-// The row as one statement's value list.
-std::string ValuesOf(const Row& row) {
-  return Format("(%d,'%s','%s','%s','%s',%d,'%s','%s','%s','%s','%s')", row.seq,
-                Quoted(row.time.c_str()).c_str(), Quoted(row.login.c_str()).c_str(),
-                Quoted(row.kind.c_str()).c_str(), Quoted(row.source.c_str()).c_str(),
-                row.recordId, Quoted(row.field.c_str()).c_str(),
-                Quoted(row.oldText.c_str()).c_str(), Quoted(row.newText.c_str()).c_str(),
-                Quoted(row.prevHash.c_str()).c_str(), row.hash.c_str());
 }
 
 }  // namespace
@@ -179,7 +181,17 @@ Row RowAt(DbQuery* query) {
   return row;
 }
 
-std::string RowHash(const Row& row) {
+// The algorithm is fetched once per hasher: the one-call digest looks it up and allocates a
+// context for every row, which costs more than the hashing.
+RowHasher::RowHasher()
+    : md_(EVP_MD_fetch(nullptr, "SHA256", nullptr)), context_(EVP_MD_CTX_new()) {}
+
+RowHasher::~RowHasher() {
+  EVP_MD_CTX_free(context_);
+  EVP_MD_free(md_);
+}
+
+std::string RowHasher::operator()(const Row& row) {
   std::string content = row.prevHash;
   content += '\n';
   AppendPart(content, std::to_string(row.seq));
@@ -191,7 +203,12 @@ std::string RowHash(const Row& row) {
     AppendPart(content, *part);
   }
   unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(content.data()), content.size(), digest);
+  unsigned int length = 0;
+  if (context_ == nullptr || md_ == nullptr || EVP_DigestInit_ex(context_, md_, nullptr) != 1 ||
+      EVP_DigestUpdate(context_, content.data(), content.size()) != 1 ||
+      EVP_DigestFinal_ex(context_, digest, &length) != 1 || length != SHA256_DIGEST_LENGTH) {
+    SHA256(reinterpret_cast<const unsigned char*>(content.data()), content.size(), digest);
+  }
   static const char kHex[] = "0123456789abcdef";
   std::string hex(2 * SHA256_DIGEST_LENGTH, '0');
   for (int i = 0; i < SHA256_DIGEST_LENGTH; ++i) {
@@ -304,22 +321,30 @@ void Trail::Write() {
     }
     headRead_ = true;
   }
-  for (size_t first = 0; first < rows_.size(); first += kRowsPerStatement) {
-    const size_t end = std::min(rows_.size(), first + kRowsPerStatement);
-    std::string sql =
-        "insert into AuditTable(Seq,ChangeTime,LoginName,ChangeKind,ChangeSource,RecordID,Field,"
-        "OldText,NewText,PrevHash,RowHash) values";
+  std::vector<std::string> numbers;  // Seq and RecordID of the rows of one run, as texts
+  std::vector<const char*> texts;
+  for (size_t first = 0; first < rows_.size(); first += kRowsPerRun) {
+    const size_t end = std::min(rows_.size(), first + kRowsPerRun);
+    numbers.clear();
+    texts.clear();
     for (size_t i = first; i < end; ++i) {
       Row& row = rows_[i];
       row.seq = ++headSeq_;
-      row.prevHash = headHash_;
-      row.hash = RowHash(row);
+      row.prevHash = std::move(headHash_);
+      row.hash = hasher_(row);
       headHash_ = row.hash;
-      if (i > first) sql += ',';
-      sql += ValuesOf(row);
+      numbers.push_back(std::to_string(row.seq));
     }
-    sql += ';';
-    db_->RunStatement(sql.c_str());
+    for (size_t i = first; i < end; ++i) {
+      const Row& row = rows_[i];
+      for (const char* text :
+           {numbers[i - first].c_str(), row.time.c_str(), row.login.c_str(), row.kind.c_str(),
+            row.source.c_str(), row.recordIdText.c_str(), row.field.c_str(), row.oldText.c_str(),
+            row.newText.c_str(), row.prevHash.c_str(), row.hash.c_str()}) {
+        texts.push_back(text);
+      }
+    }
+    db_->RunForEachRow(kInsertRow, texts.data(), kColumns, static_cast<int>(end - first), nullptr);
   }
   db_->RunStatement(
       Format("insert or replace into AuditHeadTable(ID,Seq,Hash) values(1,%d,'%s');", headSeq_,

@@ -15,6 +15,8 @@
 // transaction of the change it records.
 #pragma once
 
+#include <openssl/evp.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -65,8 +67,20 @@ struct Row {
 // The current row of a query over AuditTable.
 Row RowAt(DbQuery* query);
 
-// The hash a row must carry, from its prevHash and content.
-std::string RowHash(const Row& row);
+// The hash a row must carry, from its prevHash and content. Keeps one digest context for all
+// the rows it hashes.
+class RowHasher {
+ public:
+  RowHasher();
+  ~RowHasher();
+  RowHasher(const RowHasher&) = delete;
+  RowHasher& operator=(const RowHasher&) = delete;
+  std::string operator()(const Row& row);
+
+ private:
+  EVP_MD* md_;
+  EVP_MD_CTX* context_;
+};
 
 // Creates the audit tables when missing, in a write transaction of its own; a database that
 // already holds records gains one "existing" row per record.
@@ -116,6 +130,7 @@ class Trail {
             std::string newText);
 
   DbConnection* db_;
+  RowHasher hasher_;
   std::vector<Row> rows_;
   bool headRead_ = false;
   int headSeq_ = 0;

@@ -128,6 +128,7 @@ int Check(DbConnection* db, AuditVerdict* verdict) {
   }
 
   Replay replay;
+  recstore::audit::RowHasher hash;
   int expected = 1;
   std::string previous = recstore::audit::kGenesisHash;
   int broken = 0;
@@ -138,7 +139,7 @@ int Check(DbConnection* db, AuditVerdict* verdict) {
         const Row row = recstore::audit::RowAt(query);
         if (row.seq != expected) {
           broken = expected;
-        } else if (row.prevHash != previous || recstore::audit::RowHash(row) != row.hash ||
+        } else if (row.prevHash != previous || hash(row) != row.hash ||
                    row.seq > headSeq) {
           broken = row.seq;
         }
