@@ -3,6 +3,8 @@
 // - one add (OperaterData) with its audit row into a database of 100,000 records, against the
 //   add without the trail;
 // - one revision of two fields with its two rows, against the revision without the trail;
+//   adds and revisions go through both stores in turns, each timed on its own, and the ratio
+//   is taken from the totals of that one run;
 // - the whole import of a 65,535-row workbook (ImportData, every row a new record with its
 //   audit row), against the same import into the record store without the trail; each import
 //   runs in a process and empty program folder of its own (audit_import) and times ImportData;
@@ -12,7 +14,9 @@
 #include <dlfcn.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -122,50 +126,77 @@ TestRecord NewRecord() {
   return r;
 }
 
-template <typename Add>
-void Adds(benchmark::State& state, Add add) {
+double ThreadCpuSeconds() {
+  timespec t = {};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// One change through each store per iteration, in turns (which store goes first alternates), so
+// both meet the same disk, the same database and the same moments of a shared machine. The
+// benchmark's time is the change with the trail; the ratio to the change without it is noted
+// from the totals of the same run, in real and in processor time (which the disk's sync does
+// not blur).
+template <typename Change>
+void Paired(benchmark::State& state, const char* label, Change change) {
+  Prepare();
+  Recstore with;
+  NoTrail without;
+  long turn = 0;
+  double seconds[2] = {0, 0}, cpuSeconds[2] = {0, 0};  // with, without
   for (auto _ : state) {
-    TestRecord r = NewRecord();
-    add(&r);
-    if (r.ID == 0) state.SkipWithError("add failed");
+    double withSeconds = 0;
+    for (int step = 0; step < 2; ++step) {
+      const int trail = (step == 0) == (turn % 2 == 0) ? 0 : 1;
+      const double cpuStart = ThreadCpuSeconds();
+      const auto start = std::chrono::steady_clock::now();
+      const bool done = trail == 0 ? change(with.OperaterData) : change(without.OperaterData);
+      const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      seconds[trail] += took;
+      cpuSeconds[trail] += ThreadCpuSeconds() - cpuStart;
+      if (trail == 0) withSeconds = took;
+      if (!done) state.SkipWithError("the change failed");
+    }
+    ++turn;
+    state.SetIterationTime(withSeconds);
   }
+  const double n = double(state.iterations());
+  state.counters["without_us"] = seconds[1] * 1e6 / n;
+  state.counters["cpu_us"] = cpuSeconds[0] * 1e6 / n;
+  state.counters["cpu_without_us"] = cpuSeconds[1] * 1e6 / n;
+  if (seconds[1] > 0 && cpuSeconds[1] > 0) {
+    vorlix::bench::NoteRatio(label, seconds[0] / seconds[1]);
+    vorlix::bench::NoteRatio(std::string(label) + ", processor time",
+                             cpuSeconds[0] / cpuSeconds[1]);
+  }
+}
+
+using OperaterDataFn = decltype(&::OperaterData);
+
+// Adds a new record; whether it was stored.
+bool Add(OperaterDataFn operate) {
+  TestRecord r = NewRecord();
+  operate(nullptr, &r);
+  return r.ID != 0;
 }
 
 // Revises CheckData and SampleSource of record 1 + (n % 1000), to a new text each time.
-template <typename Change>
-void Revisions(benchmark::State& state, Change change) {
-  for (auto _ : state) {
-    ++counter;
-    TestRecord r = {};
-    r.ID = static_cast<int>(1 + counter % 1000);
-    vorlix::CopyField(r.CheckData, std::to_string(counter % 997 / 10.0).c_str());
-    vorlix::CopyField(r.SampleSource, ("Ward " + std::to_string(counter)).c_str());
-    change(&r);
-  }
+bool Revise(OperaterDataFn operate) {
+  ++counter;
+  TestRecord r = {};
+  r.ID = static_cast<int>(1 + counter % 1000);
+  vorlix::CopyField(r.CheckData, std::to_string(counter % 997 / 10.0).c_str());
+  vorlix::CopyField(r.SampleSource, ("Ward " + std::to_string(counter)).c_str());
+  operate(nullptr, &r);
+  return true;
 }
 
-void BM_Add_WithTrail(benchmark::State& state) {
-  Prepare();
-  Recstore store;
-  Adds(state, [&](TestRecord* r) { store.OperaterData(nullptr, r); });
+void BM_Add_Paired(benchmark::State& state) {
+  Paired(state, "add with its audit row / add without the trail", Add);
 }
 
-void BM_Add_WithoutTrail(benchmark::State& state) {
-  Prepare();
-  NoTrail store;
-  Adds(state, [&](TestRecord* r) { store.OperaterData(nullptr, r); });
-}
-
-void BM_Revise_WithTrail(benchmark::State& state) {
-  Prepare();
-  Recstore store;
-  Revisions(state, [&](TestRecord* r) { store.OperaterData(nullptr, r); });
-}
-
-void BM_Revise_WithoutTrail(benchmark::State& state) {
-  Prepare();
-  NoTrail store;
-  Revisions(state, [&](TestRecord* r) { store.OperaterData(nullptr, r); });
+void BM_Revise_Paired(benchmark::State& state) {
+  Paired(state, "revision of two fields with its rows / without the trail", Revise);
 }
 
 void BM_GainTrail_100000Records(benchmark::State& state) {
@@ -233,20 +264,14 @@ void Imports(benchmark::State& state, const char* trail) {
 void BM_Import_WithTrail(benchmark::State& state) { Imports(state, "with"); }
 void BM_Import_WithoutTrail(benchmark::State& state) { Imports(state, "without"); }
 
-BENCHMARK(BM_Add_WithTrail)->MinTime(2.0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Add_WithoutTrail)->MinTime(2.0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Revise_WithTrail)->MinTime(2.0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Revise_WithoutTrail)->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Add_Paired)->MinTime(5.0)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_Revise_Paired)->MinTime(5.0)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(BM_Import_WithTrail)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Import_WithoutTrail)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_GainTrail_100000Records)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Verify_100000Records)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 const bool kRatios = [] {
-  vorlix::bench::ReportRatio("add with its audit row / add without the trail",
-                             "BM_Add_WithTrail", "BM_Add_WithoutTrail");
-  vorlix::bench::ReportRatio("revision of two fields with its rows / without the trail",
-                             "BM_Revise_WithTrail", "BM_Revise_WithoutTrail");
   vorlix::bench::ReportRatio("import of a 65,535-row workbook with its audit rows / without the trail",
                              "BM_Import_WithTrail", "BM_Import_WithoutTrail");
   return true;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "program_folder.h"
+#include "recstore.h"
 #include "sheetwork.h"
 #include "vorlix/library.h"
 
@@ -30,6 +31,10 @@ int Import(int argc, char** argv) {
     fs::create_symlink(RECSTORE_NO_TRAIL, link, ec);
     if (ec) return 1;
   }
+  // The rows name the workbook as the program's import does.
+  const vorlix::Library recstore("Recstore");
+  const auto setSource = recstore.Entry<decltype(&::SetAuditSource)>("SetAuditSource");
+  if (setSource != nullptr) setSource(AuditSourceImport, argv[2]);
   const vorlix::Binding<SheetworkEntries> sheetwork;
   if (!sheetwork.IsLoaded() || sheetwork->ImportData == nullptr) return 1;
   const auto start = std::chrono::steady_clock::now();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_support.h"
@@ -23,6 +24,11 @@ std::vector<Ratio>& Ratios() {
   return ratios;
 }
 
+std::vector<std::pair<std::string, double>>& Noted() {
+  static std::vector<std::pair<std::string, double>> noted;
+  return noted;
+}
+
 // Console output as usual, and the time per iteration of every run kept by name.
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
@@ -34,11 +40,15 @@ class CollectingReporter : public benchmark::ConsoleReporter {
     }
     ConsoleReporter::ReportRuns(runs);
   }
+  // The median of repetitions when the benchmark was repeated, else its only run.
   double TimeOf(const std::string& name) const {
+    double first = 0;
     for (const auto& [key, value] : times_) {
-      if (key.rfind(name, 0) == 0) return value;
+      if (key.rfind(name, 0) != 0) continue;
+      if (key.size() >= 7 && key.compare(key.size() - 7, 7, "_median") == 0) return value;
+      if (first == 0) first = value;
     }
-    return 0;
+    return first;
   }
 
  private:
@@ -49,6 +59,16 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 
 void ReportRatio(const std::string& label, const std::string& ours, const std::string& baseline) {
   Ratios().push_back({label, ours, baseline});
+}
+
+void NoteRatio(const std::string& label, double ratio) {
+  for (auto& [noted, value] : Noted()) {
+    if (noted == label) {
+      value = ratio;
+      return;
+    }
+  }
+  Noted().emplace_back(label, ratio);
 }
 
 }  // namespace vorlix::bench
@@ -65,6 +85,9 @@ int main(int argc, char** argv) {
         printf("ratio %s: %.2f (%s / %s)\n", r.label.c_str(), ours / base, r.ours.c_str(),
                r.baseline.c_str());
       }
+    }
+    for (const auto& [label, ratio] : vorlix::bench::Noted()) {
+      printf("ratio %s: %.2f\n", label.c_str(), ratio);
     }
     benchmark::Shutdown();
     return 0;

@@ -10,8 +10,13 @@
 namespace vorlix::bench {
 
 // After all benchmarks ran, prints "ratio <label>: <ours / baseline>" from the mean real time
-// per iteration of the two named benchmarks (names as Google Benchmark prints them).
+// per iteration of the two named benchmarks (names as Google Benchmark prints them); of their
+// medians when they ran with repetitions.
 void ReportRatio(const std::string& label, const std::string& ours, const std::string& baseline);
+
+// After all benchmarks ran, prints "ratio <label>: <ratio>" for a ratio a benchmark measured
+// itself (for example from changes made in turns); a later note of the same label replaces it.
+void NoteRatio(const std::string& label, double ratio);
 
 // `count` records as a lab's workbook holds them: twelve items with their units, four results per
 // sample, times spread over 2016, nine wards, three sample types, both models.

@@ -106,25 +106,15 @@ std::string FieldText(const TestRecord& record, const FieldSpec& field) {
   return vorlix::FieldText(record, field.field);
 }
 
-ChangeUnit::ChangeUnit(DbConnection* db) : db_(db) {
-  if (!kTrailWritten) return;
-  db_->RunStatement("savepoint change;");
-  open_ = true;
-}
-
-void ChangeUnit::Keep() {
-  if (!open_) return;
-  db_->RunStatement("release change;");
-  open_ = false;
-}
-
 ChangeUnit::~ChangeUnit() {
-  if (!open_) return;
+  if (kept_ || !kTrailWritten) return;
+  db_->Rollback();  // never throws
+  if (!redo_) return;
   try {
-    db_->RunStatement("rollback to change;");
-    db_->RunStatement("release change;");
+    db_->BeginTransaction();
+    redo_();
   } catch (const CppSQLite3Exception&) {
-    db_->Rollback();  // never throws; the operation's transaction then has nothing to commit
+    db_->Rollback();  // the operation then has nothing to commit
   }
 }
 
@@ -181,15 +171,24 @@ Row RowAt(DbQuery* query) {
   return row;
 }
 
-// The algorithm is fetched once per hasher: the one-call digest looks it up and allocates a
-// context for every row, which costs more than the hashing.
-RowHasher::RowHasher()
-    : md_(EVP_MD_fetch(nullptr, "SHA256", nullptr)), context_(EVP_MD_CTX_new()) {}
+namespace {
 
-RowHasher::~RowHasher() {
-  EVP_MD_CTX_free(context_);
-  EVP_MD_free(md_);
+// SHA-256 as fetched from the provider, once for the process: fetching looks the algorithm up
+// under a lock, which costs more than hashing a row. Made on first use, after the crypto library
+// started, so it is freed before the library's own clean-up at exit (or when this library is
+// unloaded).
+const EVP_MD* Sha256() {
+  static const struct Fetched {
+    EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    ~Fetched() { EVP_MD_free(md); }
+  } fetched;
+  return fetched.md;
 }
+
+}  // namespace
+
+RowHasher::RowHasher() : context_(EVP_MD_CTX_new()) {}
+RowHasher::~RowHasher() { EVP_MD_CTX_free(context_); }
 
 std::string RowHasher::operator()(const Row& row) {
   std::string content = row.prevHash;
@@ -204,7 +203,8 @@ std::string RowHasher::operator()(const Row& row) {
   }
   unsigned char digest[SHA256_DIGEST_LENGTH];
   unsigned int length = 0;
-  if (context_ == nullptr || md_ == nullptr || EVP_DigestInit_ex(context_, md_, nullptr) != 1 ||
+  if (context_ == nullptr || Sha256() == nullptr ||
+      EVP_DigestInit_ex(context_, Sha256(), nullptr) != 1 ||
       EVP_DigestUpdate(context_, content.data(), content.size()) != 1 ||
       EVP_DigestFinal_ex(context_, digest, &length) != 1 || length != SHA256_DIGEST_LENGTH) {
     SHA256(reinterpret_cast<const unsigned char*>(content.data()), content.size(), digest);
@@ -346,10 +346,10 @@ void Trail::Write() {
     }
     db_->RunForEachRow(kInsertRow, texts.data(), kColumns, static_cast<int>(end - first), nullptr);
   }
-  db_->RunStatement(
-      Format("insert or replace into AuditHeadTable(ID,Seq,Hash) values(1,%d,'%s');", headSeq_,
-             Quoted(headHash_.c_str()).c_str())
-          .c_str());
+  const std::string seq = std::to_string(headSeq_);
+  const char* const head[] = {seq.c_str(), headHash_.c_str()};
+  db_->RunForEachRow("insert or replace into AuditHeadTable(ID,Seq,Hash) values(1,?,?);", head, 2, 1,
+                     nullptr);
   rows_.clear();
 }
 

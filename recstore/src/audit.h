@@ -18,6 +18,7 @@
 #include <openssl/evp.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,6 @@ class RowHasher {
   std::string operator()(const Row& row);
 
  private:
-  EVP_MD* md_;
   EVP_MD_CTX* context_;
 };
 
@@ -87,20 +87,25 @@ class RowHasher {
 void EnsureTables(DbConnection* db);
 
 // The change of one operation and its audit rows as one unit inside the operation's write
-// transaction (a savepoint): Keep() keeps both; without Keep() (a statement threw) both are
-// undone, while what the transaction did before the unit (the lookup values) stays. Should the
-// undo itself fail, the whole transaction is rolled back.
+// transaction: Keep() keeps both. Without Keep() (a statement threw) the transaction is rolled
+// back, and `redo` (may be empty), the work the transaction did before the unit (the lookup
+// values), runs again in a new transaction, which the operation then commits as before. So no
+// change is stored without its rows, and what was done ahead of the change stays done. (A
+// savepoint would do the same, but with an encrypted database it copies every page the change
+// touches into its journal, which costs more than the change.)
 class ChangeUnit {
  public:
-  explicit ChangeUnit(DbConnection* db);
+  explicit ChangeUnit(DbConnection* db, std::function<void()> redo = nullptr)
+      : db_(db), redo_(std::move(redo)) {}
   ~ChangeUnit();
   ChangeUnit(const ChangeUnit&) = delete;
   ChangeUnit& operator=(const ChangeUnit&) = delete;
-  void Keep();
+  void Keep() { kept_ = true; }
 
  private:
   DbConnection* db_;
-  bool open_ = false;
+  std::function<void()> redo_;
+  bool kept_ = false;
 };
 
 // The record `id` as stored; false when there is none.

@@ -78,7 +78,7 @@ namespace recstore {
 
 int InsertRecord(DbConnection* db, audit::Trail& trail, const TestRecord& record) {
   KeepLookups(db, record);
-  audit::ChangeUnit change(db);
+  audit::ChangeUnit change(db, [&] { KeepLookups(db, record); });
   TestRecord stored = record;
   stored.ID = InsertItem(db, record);
   trail.Added(stored);
@@ -115,7 +115,7 @@ void OperaterData(DataCallBack* callback, TestRecord* record) {
       transaction.Commit();
     } else {
       KeepLookups(db, *record);
-      recstore::audit::ChangeUnit change(db);
+      recstore::audit::ChangeUnit change(db, [&] { KeepLookups(db, *record); });
       TestRecord before;
       const bool stored = recstore::audit::ReadRecord(db, record->ID, &before);
       TestRecord after = before;

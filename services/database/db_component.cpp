@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,7 @@ namespace {
 constexpr int kBusyTimeoutMs = 30000;   // writers queue behind each other this long at most
 constexpr size_t kMaxIdlePerFile = 8;   // idle handles kept per file and key
 constexpr size_t kMaxConnections = 64;  // connections handed out at once
+constexpr size_t kCachedStatements = 16;  // prepared statements kept per open database
 
 #ifdef VORLIX_DB_TEST_HOOKS
 // Test build of the component: records every statement and fails those containing a chosen
@@ -69,17 +71,76 @@ bool IdentityOf(const std::string& path, FileId* id) {
   return true;
 }
 
+// A prepared statement kept with its handle for the next run of the same text.
+struct CachedStatement {
+  std::string sql;
+  sqlite3_stmt* stmt = nullptr;
+  bool busy = false;      // a Query is reading it
+  bool orphaned = false;  // its handle closed while a Query read it: the Query finalizes it
+};
+
 struct Handle {
   sqlite3* db = nullptr;
   std::string path;
   std::string key;
   bool readOnly = false;
   FileId id;
+  // Most recently used first. Preparing a statement costs more than running a small one, and
+  // the same few texts (an audit row's insert, the trail's head) run in every operation.
+  std::vector<std::unique_ptr<CachedStatement>> statements;
 
   ~Handle() {
+    for (auto& cached : statements) {
+      if (cached->busy) {
+        cached->orphaned = true;  // the database closes once that Query finalizes it
+        cached.release();
+      } else {
+        sqlite3_finalize(cached->stmt);
+      }
+    }
     if (db != nullptr) sqlite3_close_v2(db);
   }
+
+  // The statement for `sql`, ready to bind and step: from the cache, or newly prepared and kept.
+  // Throws on a preparation failure; an empty text gives SQLITE_MISUSE.
+  CachedStatement* Prepare(const char* sql) {
+    const char* text = sql != nullptr ? sql : "";
+    for (size_t i = 0; i < statements.size(); ++i) {
+      CachedStatement& cached = *statements[i];
+      if (cached.busy || cached.sql != text) continue;
+      std::rotate(statements.begin(), statements.begin() + static_cast<long>(i),
+                  statements.begin() + static_cast<long>(i) + 1);
+      return statements.front().get();
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(db, text, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) Throw(db, rc);
+    if (stmt == nullptr) throw CppSQLite3Exception(SQLITE_MISUSE, "empty statement");
+    auto made = std::make_unique<CachedStatement>();
+    made->sql = text;
+    made->stmt = stmt;
+    statements.insert(statements.begin(), std::move(made));
+    // Drop the least recently used idle statement beyond the limit.
+    for (size_t i = statements.size(); statements.size() > kCachedStatements && i-- > 0;) {
+      if (statements[i]->busy) continue;
+      sqlite3_finalize(statements[i]->stmt);
+      statements.erase(statements.begin() + static_cast<long>(i));
+    }
+    return statements.front().get();
+  }
 };
+
+// Makes a statement from the cache ready for its next run.
+void Release(CachedStatement* cached) {
+  if (cached->orphaned) {
+    sqlite3_finalize(cached->stmt);
+    delete cached;
+    return;
+  }
+  sqlite3_reset(cached->stmt);
+  sqlite3_clear_bindings(cached->stmt);
+  cached->busy = false;
+}
 
 // Opens and keys a database file; throws on any failure, including a wrong key. A read-only
 // file keeps its journal mode: nothing is written to it.
@@ -115,7 +176,8 @@ std::unique_ptr<Handle> OpenHandle(const std::string& path, const std::string& k
 
 class Query final : public DbQuery {
  public:
-  Query(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {
+  Query(sqlite3* db, CachedStatement* cached) : db_(db), stmt_(cached->stmt), cached_(cached) {
+    cached_->busy = true;
     // Column names are looked up for every field of every row: keep them at hand.
     const int count = sqlite3_column_count(stmt_);
     for (int i = 0; i < count; ++i) {
@@ -123,7 +185,7 @@ class Query final : public DbQuery {
       names_.emplace_back(name != nullptr ? name : "");
     }
   }
-  ~Query() { sqlite3_finalize(stmt_); }
+  ~Query() { Release(cached_); }
 
   int ColumnCount() override { return static_cast<int>(names_.size()); }
 
@@ -203,6 +265,7 @@ class Query final : public DbQuery {
 
   sqlite3* db_;
   sqlite3_stmt* stmt_;
+  CachedStatement* cached_;  // stays in its handle's cache while this reads it
   std::vector<std::string> names_;  // column names in result order
   int next_ = 0;                    // where the next name search starts
   bool atEnd_ = false;
@@ -323,31 +386,22 @@ class Connection final : public DbConnection {
   DbQuery* RunQuery(const char* sql) override {
     sqlite3* db = Db();
     Hook(sql);
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql != nullptr ? sql : "", -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) Throw(db, rc);
-    if (stmt == nullptr) throw CppSQLite3Exception(SQLITE_MISUSE, "empty statement");
-    rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE) {
-      sqlite3_finalize(stmt);
-      return nullptr;
-    }
-    if (rc != SQLITE_ROW) {
-      sqlite3_finalize(stmt);
-      Throw(db, rc);
-    }
-    return new Query(db, stmt);
+    CachedStatement* cached = handle_->Prepare(sql);
+    const int rc = sqlite3_step(cached->stmt);
+    if (rc == SQLITE_ROW) return new Query(db, cached);
+    Release(cached);
+    if (rc != SQLITE_DONE) Throw(db, rc);
+    return nullptr;
   }
 
   int RunForEachRow(const char* sql, const char* const* texts, int columns, int rows,
                     int* rowIds) override {
     sqlite3* db = Db();
     Hook(sql);
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql != nullptr ? sql : "", -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) Throw(db, rc);
-    if (stmt == nullptr) throw CppSQLite3Exception(SQLITE_MISUSE, "empty statement");
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
+    CachedStatement* cached = handle_->Prepare(sql);
+    cached->busy = true;
+    std::unique_ptr<CachedStatement, void (*)(CachedStatement*)> guard(cached, Release);
+    sqlite3_stmt* stmt = cached->stmt;
     int changed = 0;
     for (int r = 0; r < rows; ++r) {
       for (int i = 0; i < columns; ++i) {
@@ -355,7 +409,7 @@ class Connection final : public DbConnection {
         HookValue(text);
         sqlite3_bind_text(stmt, i + 1, text != nullptr ? text : "", -1, SQLITE_STATIC);
       }
-      rc = sqlite3_step(stmt);
+      const int rc = sqlite3_step(stmt);
       if (rc != SQLITE_DONE && rc != SQLITE_ROW) Throw(db, rc);
       sqlite3_reset(stmt);
       changed += sqlite3_changes(db);

@@ -144,6 +144,86 @@ TEST_F(DatabaseComponent, StatementsQueriesAndErrorsAcrossTheLibraryBoundary) {
   put_(db);
 }
 
+// Statements are prepared once per open database and reused; every reuse must behave as a
+// fresh statement would.
+TEST_F(DatabaseComponent, ReusedStatementsBehaveAsFreshOnes) {
+  DbConnection* db = get_();
+  db->OpenFile(path_.c_str(), "k");
+  db->RunStatement("create table t(ID INTEGER primary key, name TEXT unique);");
+  const char* const insert = "insert into t(ID,name) values(?,?);";
+  const char* const first[] = {"1", "a", "2", "b"};
+  EXPECT_EQ(db->RunForEachRow(insert, first, 2, 2, nullptr), 2);
+
+  // A failing row leaves nothing bound or pending for the next run.
+  const char* const clash[] = {"3", "a"};
+  EXPECT_THROW(db->RunForEachRow(insert, clash, 2, 1, nullptr), CppSQLite3Exception);
+  const char* const next[] = {"3", "c"};
+  EXPECT_EQ(db->RunForEachRow(insert, next, 2, 1, nullptr), 1);
+
+  // The same text read twice at once: the second read does not disturb the first.
+  const char* const select = "select name from t order by ID;";
+  DbQuery* outer = db->RunQuery(select);
+  ASSERT_NE(outer, nullptr);
+  outer->Advance();
+  DbQuery* inner = db->RunQuery(select);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_STREQ(inner->FieldText(0), "a");
+  EXPECT_STREQ(outer->FieldText(0), "b");
+  db->FreeQuery(inner);
+  outer->Advance();
+  EXPECT_STREQ(outer->FieldText(0), "c");
+  db->FreeQuery(outer);
+
+  // A reused statement sees a change of the table it reads.
+  db->RunStatement("alter table t add column note TEXT;");
+  db->RunStatement("update t set note='x' where ID=2;");
+  DbQuery* again = db->RunQuery("select * from t where ID=2;");
+  ASSERT_NE(again, nullptr);
+  EXPECT_STREQ(again->ColumnText("note"), "x");
+  db->FreeQuery(again);
+
+  // More texts than are kept, then the first ones again.
+  for (int i = 0; i < 40; ++i) {
+    const std::string sql = "select " + std::to_string(i) + " from t where ID=1;";
+    DbQuery* q = db->RunQuery(sql.c_str());
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(atoi(q->FieldText(0)), i);
+    db->FreeQuery(q);
+  }
+  const char* const last[] = {"4", "d"};
+  EXPECT_EQ(db->RunForEachRow(insert, last, 2, 1, nullptr), 1);
+
+  // A query still open when its connection goes back to the pool stays readable, and freeing
+  // it afterwards is safe.
+  DbQuery* open = db->RunQuery(select);
+  ASSERT_NE(open, nullptr);
+  put_(db);
+  EXPECT_STREQ(open->FieldText(0), "a");
+  DbConnection* other = get_();
+  other->OpenFile(path_.c_str(), "k");  // takes the pooled handle
+  DbQuery* meanwhile = other->RunQuery(select);
+  ASSERT_NE(meanwhile, nullptr);
+  EXPECT_STREQ(meanwhile->FieldText(0), "a");
+  other->FreeQuery(meanwhile);
+  open->Advance();
+  EXPECT_STREQ(open->FieldText(0), "b");
+  db->FreeQuery(open);
+  put_(other);
+
+  // Even when the pool closes that database meanwhile (its file was replaced).
+  db = get_();
+  db->OpenFile(path_.c_str(), "k");
+  open = db->RunQuery(select);
+  ASSERT_NE(open, nullptr);
+  put_(db);
+  std::remove(path_.c_str());
+  other = get_();
+  other->OpenFile(path_.c_str(), "k");  // closes the pooled handle of the removed file
+  put_(other);
+  EXPECT_STREQ(open->FieldText(0), "a");
+  db->FreeQuery(open);
+}
+
 TEST_F(DatabaseComponent, FilesAreEncryptedWithTheKey) {
   DbConnection* db = get_();
   db->OpenFile(path_.c_str(), "right key");
