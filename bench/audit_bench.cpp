@@ -249,32 +249,36 @@ double TimedImport(const char* trail) {
   return pclose(p) == 0 ? seconds : -1;
 }
 
-void Imports(benchmark::State& state, const char* trail) {
+// Imports with and without the trail in turns, as the changes above; the benchmark's time is
+// the import with the trail.
+void BM_Import_Paired(benchmark::State& state) {
+  double seconds[2] = {0, 0};  // with, without
+  long turn = 0;
   for (auto _ : state) {
-    const double seconds = TimedImport(trail);
-    if (seconds < 0) {
-      state.SkipWithError("the import failed");
-      break;
+    double withSeconds = 0;
+    for (int step = 0; step < 2; ++step) {
+      const int trail = (step == 0) == (turn % 2 == 0) ? 0 : 1;
+      const double took = TimedImport(trail == 0 ? "with" : "without");
+      if (took < 0) {
+        state.SkipWithError("the import failed");
+        return;
+      }
+      seconds[trail] += took;
+      if (trail == 0) withSeconds = took;
     }
-    state.SetIterationTime(seconds);
+    ++turn;
+    state.SetIterationTime(withSeconds);
   }
   state.counters["records"] = kSheetRows;
+  state.counters["without_ms"] = seconds[1] * 1e3 / double(state.iterations());
+  vorlix::bench::NoteRatio("import of a 65,535-row workbook with its audit rows / without the trail",
+                           seconds[0] / seconds[1]);
 }
-
-void BM_Import_WithTrail(benchmark::State& state) { Imports(state, "with"); }
-void BM_Import_WithoutTrail(benchmark::State& state) { Imports(state, "without"); }
 
 BENCHMARK(BM_Add_Paired)->MinTime(5.0)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(BM_Revise_Paired)->MinTime(5.0)->Unit(benchmark::kMicrosecond)->UseManualTime();
-BENCHMARK(BM_Import_WithTrail)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_Import_WithoutTrail)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Import_Paired)->Iterations(6)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_GainTrail_100000Records)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Verify_100000Records)->Iterations(2)->Unit(benchmark::kMillisecond);
-
-const bool kRatios = [] {
-  vorlix::bench::ReportRatio("import of a 65,535-row workbook with its audit rows / without the trail",
-                             "BM_Import_WithTrail", "BM_Import_WithoutTrail");
-  return true;
-}();
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 #include <pwd.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +39,11 @@ const char* const kCreate[] = {
     "create index AuditTable_RecordID on AuditTable(RecordID);",
     "create table AuditHeadTable(ID INTEGER primary key, Seq INTEGER, Hash TEXT);",
 };
+
+// Finds the batch row that holds a record; only batch rows have entries. Added to trails made
+// before batch rows existed.
+constexpr char kBatchIndex[] =
+    "create index AuditTable_Batch on AuditTable(RecordID) where Field='*batch';";
 
 // The user's login name: the password entry of the real user, else the environment, else the
 // user number. Fixed for the process.
@@ -127,30 +133,124 @@ std::string PackRecord(const TestRecord& record) {
   return packed;
 }
 
-bool UnpackRecord(const std::string& packed, TestRecord* record) {
+namespace {
+
+// Reads the eight packed texts starting at *at into *record (ID kept); moves *at past them.
+bool UnpackTexts(const std::string& packed, size_t* at, TestRecord* record) {
   TestRecord out = {};
   out.ID = record->ID;
-  size_t at = 0;
+  size_t pos = *at;
   for (const FieldSpec& field : kFields) {
     size_t length = 0;
     size_t digits = 0;
-    while (at < packed.size() && packed[at] >= '0' && packed[at] <= '9' && digits < 4) {
-      length = length * 10 + static_cast<size_t>(packed[at++] - '0');
+    while (pos < packed.size() && packed[pos] >= '0' && packed[pos] <= '9' && digits < 4) {
+      length = length * 10 + static_cast<size_t>(packed[pos++] - '0');
       ++digits;
     }
-    if (digits == 0 || at >= packed.size() || packed[at] != ':') return false;
-    ++at;
-    if (length >= field.width || packed.size() - at < length + 1 ||
-        packed[at + length] != ';') {
+    if (digits == 0 || pos >= packed.size() || packed[pos] != ':') return false;
+    ++pos;
+    if (length >= field.width || packed.size() - pos < length + 1 ||
+        packed[pos + length] != ';') {
       return false;
     }
     char* p = reinterpret_cast<char*>(&out) + field.offset;
-    memcpy(p, packed.data() + at, length);
+    memcpy(p, packed.data() + pos, length);
     if (memchr(p, '\0', length) != nullptr) return false;
-    at += length + 1;
+    pos += length + 1;
   }
-  if (at != packed.size()) return false;
   *record = out;
+  *at = pos;
+  return true;
+}
+
+// A batch's records, longest accepted before compression (a damaged length must not make the
+// reader allocate without bound): far above kBatchRecords records of the longest texts.
+constexpr size_t kMaxBatchText = 16u << 20;
+
+std::string EncodeBatch(const std::string& text) {
+  uLongf size = compressBound(static_cast<uLong>(text.size()));
+  std::string packed(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()),
+                Z_BEST_SPEED) != Z_OK) {
+    throw CppSQLite3Exception(-1, "cannot compress the audit rows of a batch");
+  }
+  std::string base64(4 * ((size + 2) / 3) + 1, '\0');
+  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
+                                      reinterpret_cast<const unsigned char*>(packed.data()),
+                                      static_cast<int>(size));
+  base64.resize(static_cast<size_t>(written));
+  return std::to_string(text.size()) + ":" + base64;
+}
+
+bool DecodeBatch(const std::string& encoded, std::string* text) {
+  const size_t colon = encoded.find(':');
+  if (colon == std::string::npos || colon == 0 || colon > 9) return false;
+  size_t length = 0;
+  for (size_t i = 0; i < colon; ++i) {
+    if (encoded[i] < '0' || encoded[i] > '9') return false;
+    length = length * 10 + static_cast<size_t>(encoded[i] - '0');
+  }
+  const size_t base64Length = encoded.size() - colon - 1;
+  if (length > kMaxBatchText || base64Length == 0 || base64Length % 4 != 0) return false;
+  std::string packed(base64Length / 4 * 3, '\0');
+  const int decoded = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(packed.data()),
+                                      reinterpret_cast<const unsigned char*>(encoded.data()) + colon + 1,
+                                      static_cast<int>(base64Length));
+  if (decoded < 0) return false;
+  size_t padding = 0;
+  for (size_t i = encoded.size(); i > encoded.size() - 2 && encoded[i - 1] == '='; --i) ++padding;
+  packed.resize(static_cast<size_t>(decoded) - padding);
+  text->assign(length, '\0');
+  uLongf size = static_cast<uLongf>(length);
+  return uncompress(reinterpret_cast<Bytef*>(text->data()), &size,
+                    reinterpret_cast<const Bytef*>(packed.data()),
+                    static_cast<uLong>(packed.size())) == Z_OK &&
+         size == length;
+}
+
+}  // namespace
+
+bool UnpackRecord(const std::string& packed, TestRecord* record) {
+  size_t at = 0;
+  TestRecord out = *record;
+  if (!UnpackTexts(packed, &at, &out) || at != packed.size()) return false;
+  *record = out;
+  return true;
+}
+
+bool ExpandBatch(const Row& batch, std::vector<Row>* records) {
+  std::string text;
+  if (batch.field != kRecordBatch || !batch.oldText.empty() || !DecodeBatch(batch.newText, &text)) {
+    return false;
+  }
+  std::vector<Row> out;
+  for (size_t at = 0; at < text.size();) {
+    int id = 0;
+    size_t digits = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 10) {
+      id = id * 10 + (text[at++] - '0');
+      ++digits;
+    }
+    if (digits == 0 || at >= text.size() || text[at] != '=') return false;
+    ++at;
+    const size_t start = at;
+    TestRecord record = {};
+    if (!UnpackTexts(text, &at, &record)) return false;
+    Row row;
+    row.seq = batch.seq;
+    row.time = batch.time;
+    row.login = batch.login;
+    row.kind = batch.kind;
+    row.source = batch.source;
+    row.recordId = id;
+    row.recordIdText = std::to_string(id);
+    row.field = kWholeRecord;
+    row.newText = text.substr(start, at - start);
+    out.push_back(std::move(row));
+  }
+  if (out.empty() || out.front().recordId != batch.recordId) return false;
+  *records = std::move(out);
   return true;
 }
 
@@ -218,13 +318,29 @@ std::string RowHasher::operator()(const Row& row) {
   return hex;
 }
 
+namespace {
+
+bool BatchIndexExists(DbConnection* db) {
+  DbQuery* found = db->RunQuery(
+      "select 1 from sqlite_master where type='index' and name='AuditTable_Batch';");
+  if (found == nullptr) return false;
+  db->FreeQuery(found);
+  return true;
+}
+
+}  // namespace
+
 void EnsureTables(DbConnection* db) {
-  if (db->TableExists("AuditTable") && db->TableExists("AuditHeadTable")) return;
+  if (db->TableExists("AuditTable") && db->TableExists("AuditHeadTable") && BatchIndexExists(db)) {
+    return;
+  }
   db->BeginTransaction();
   try {
     // Another connection may have created them while this one waited for the write lock.
+    if (db->TableExists("AuditTable") && !BatchIndexExists(db)) db->RunStatement(kBatchIndex);
     if (!db->TableExists("AuditTable")) {
       for (const char* statement : kCreate) db->RunStatement(statement);
+      db->RunStatement(kBatchIndex);
       db->RunStatement(Format("insert into AuditHeadTable(ID,Seq,Hash) values(1,0,'%s');",
                               kGenesisHash).c_str());
       if (db->TableExists("itemInfo")) {
@@ -262,6 +378,7 @@ bool ReadRecord(DbConnection* db, int id, TestRecord* out) {
 
 void Trail::Push(const char* kind, int recordId, const char* field, std::string oldText,
                  std::string newText) {
+  if (!kTrailWritten) return;
   Row row;
   row.time = UtcNow();
   row.login = LoginName();
@@ -281,6 +398,20 @@ void Trail::Whole(const char* kind, const TestRecord& record, bool asOld) {
     Push(kind, record.ID, kWholeRecord, std::move(packed), "");
   } else {
     Push(kind, record.ID, kWholeRecord, "", std::move(packed));
+  }
+}
+
+void Trail::AddedMany(const TestRecord* records, size_t count) {
+  if (!kTrailWritten) return;
+  for (size_t first = 0; first < count; first += kBatchRecords) {
+    const size_t end = std::min(count, first + kBatchRecords);
+    std::string text;
+    for (size_t i = first; i < end; ++i) {
+      text += std::to_string(records[i].ID);
+      text += '=';
+      text += PackRecord(records[i]);
+    }
+    Push("add", records[first].ID, kRecordBatch, "", EncodeBatch(text));
   }
 }
 

@@ -4,7 +4,14 @@
 // Layout in the record database:
 //   AuditTable      one row per changed field, or one row per whole record for adds, deletions,
 //                   restores and records that predate the trail (Field "*", the eight texts
-//                   packed, see PackRecord); Seq counts from 1 without gaps.
+//                   packed, see PackRecord); Seq counts from 1 without gaps. Adds of many
+//                   records at once (an import) are stored as batch rows instead: Field
+//                   "*batch", RecordID the first
+//                   record's ID, NewText up to kBatchRecords records as "<ID>=<packed texts>"
+//                   one after the other, compressed (zlib) and written as
+//                   "<length before compression>:<base64>". A batch row stands for one
+//                   whole-record row per record it holds, all under its Seq (ExpandBatch).
+//                   A partial index on the batch rows' RecordID finds the batch of a record.
 //   AuditHeadTable  one row (ID 1): Seq and hash of the last row, so a removed tail is noticed.
 //
 // Row hash = SHA-256 over the previous row's hash (64 hex digits; 64 zeros before the first row)
@@ -45,6 +52,8 @@ using FieldSpec = vorlix::RecordFieldInfo;
 inline constexpr const auto& kFields = vorlix::kRecordFields;
 
 inline constexpr char kWholeRecord[] = "*";
+inline constexpr char kRecordBatch[] = "*batch";
+inline constexpr size_t kBatchRecords = 2048;
 inline constexpr char kGenesisHash[] =
     "0000000000000000000000000000000000000000000000000000000000000000";
 
@@ -67,6 +76,11 @@ struct Row {
 
 // The current row of a query over AuditTable.
 Row RowAt(DbQuery* query);
+
+// The whole-record rows a batch row stands for, in the order it holds them: kind, Seq, time,
+// login and source of the batch, Field "*", NewText the record's packed texts. False when `batch`
+// is not a batch row or its texts cannot be read.
+bool ExpandBatch(const Row& batch, std::vector<Row>* records);
 
 // The hash a row must carry, from its prevHash and content. Keeps one digest context for all
 // the rows it hashes.
@@ -124,6 +138,8 @@ class Trail {
   void Deleted(const TestRecord& before);
   void Restored(const TestRecord& record);
   void Existing(const TestRecord& record);
+  // Adds of many records at once (with their IDs): batch rows of kBatchRecords records.
+  void AddedMany(const TestRecord* records, size_t count);
 
   // Stores the collected rows and the new head. May be called again for further rows. After a
   // failure the transaction must be rolled back and the Trail dropped.

@@ -1,6 +1,7 @@
 // The audit trail's entries for callers: the thread's source of changes, reading the trail,
 // the deleted records and their restore.
 #include <string>
+#include <vector>
 
 #include "audit.h"
 #include "recstore.h"
@@ -12,8 +13,18 @@ using recstore::audit::FieldSpec;
 using recstore::audit::kFields;
 using recstore::audit::Row;
 
-// Hands one stored row to the callback: a whole-record row as its eight fields.
-void Deliver(AuditCallBack* callback, const Row& row) {
+// Hands one stored row to the callback: a whole-record row as its eight fields, a batch row as
+// the rows of its records (only those of the record `only` when that is not 0).
+void Deliver(AuditCallBack* callback, const Row& row, int only = 0) {
+  if (row.field == recstore::audit::kRecordBatch) {
+    std::vector<Row> records;
+    if (recstore::audit::ExpandBatch(row, &records)) {
+      for (const Row& record : records) {
+        if (only == 0 || record.recordId == only) Deliver(callback, record);
+      }
+      return;
+    }
+  }
   AuditRow out = {};
   out.Seq = row.seq;
   out.ChangeTime = row.time.c_str();
@@ -76,8 +87,14 @@ void ReadRecordHistory(AuditCallBack* callback, int id) {
   recstore::RunEntry({"ReadRecordHistory", nullptr, true}, [&](recstore::CppSQLite3DBDll& binding) {
     DbConnection* db = binding.Open("item.db", recstore::kRecordKey);
     if (db == nullptr) return;
-    ForEachRow(db, recstore::Format("select * from AuditTable where RecordID=%d order by Seq;", id),
-               [&](const Row& row) { Deliver(callback, row); });
+    // The record's own rows, and the batch row that may hold its add: the batch with the
+    // greatest first ID not above the record's (batches take IDs in increasing runs).
+    ForEachRow(db,
+               recstore::Format("select * from AuditTable where RecordID=%d or Seq=(select Seq "
+                                "from AuditTable where Field='*batch' and RecordID<=%d order by "
+                                "RecordID desc limit 1) order by Seq;",
+                                id, id),
+               [&](const Row& row) { Deliver(callback, row, id); });
   });
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "audit.h"
 #include "recstore.h"
@@ -27,6 +28,12 @@ class Replay {
  public:
   void Apply(const Row& row) {
     if (firstRow_ != 0) return;
+    if (row.field == recstore::audit::kRecordBatch) {
+      std::vector<Row> records;
+      if (row.kind != "add" || !recstore::audit::ExpandBatch(row, &records)) return Differs(row);
+      for (const Row& record : records) Apply(record);
+      return;
+    }
     lastRow_[row.recordId] = row.seq;
     auto known = records_.find(row.recordId);
     if (row.kind == "add" || row.kind == "restore" || row.kind == "existing") {

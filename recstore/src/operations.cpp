@@ -225,13 +225,12 @@ int AddRecords(DataCallBack* callback, TestRecord* records, int count,
           fields.data() + static_cast<size_t>(done) * 8, 8, rows, ids.data() + done);
       if (progress != nullptr && !progress->OnProgress(done + rows, count)) return;
     }
-    // Each added record gets its audit rows, as one-by-one adds write them.
+    // The added records' audit rows, as batch rows: one row per record would write more than
+    // the records themselves.
+    std::vector<TestRecord> added(records, records + count);
+    for (int i = 0; i < count; ++i) added[static_cast<size_t>(i)].ID = ids[static_cast<size_t>(i)];
     recstore::audit::Trail trail(db);
-    for (int i = 0; i < count; ++i) {
-      TestRecord stored = records[i];
-      stored.ID = ids[static_cast<size_t>(i)];
-      trail.Added(stored);
-    }
+    trail.AddedMany(added.data(), added.size());
     trail.Write();
     transaction.Commit();
     for (int i = 0; i < count; ++i) records[i].ID = ids[static_cast<size_t>(i)];

@@ -110,6 +110,7 @@ class AuditTrail : public ::testing::Test {
         {reinterpret_cast<void**>(&ListDeletedRecords_), "ListDeletedRecords"},
         {reinterpret_cast<void**>(&RestoreRecord_), "RestoreRecord"},
         {reinterpret_cast<void**>(&VerifyAuditTrail_), "VerifyAuditTrail"},
+        {reinterpret_cast<void**>(&AddRecords_), "AddRecords"},
     };
     for (const auto& entry : entries) {
       *entry.slot = vorlix::LookupSymbol(store_->m_hModule, entry.name);
@@ -158,6 +159,7 @@ class AuditTrail : public ::testing::Test {
   decltype(&::ListDeletedRecords) ListDeletedRecords_ = nullptr;
   decltype(&::RestoreRecord) RestoreRecord_ = nullptr;
   decltype(&::VerifyAuditTrail) VerifyAuditTrail_ = nullptr;
+  decltype(&::AddRecords) AddRecords_ = nullptr;
 };
 
 std::string UtcToday() {
@@ -357,6 +359,66 @@ TEST_F(AuditTrail, DeletedRecordsAreListedAndRestoredWithTheirTexts) {
   EXPECT_STREQ(again.deleted[1].CheckData, "4.2");
   EXPECT_EQ(RestoreRecord_(nullptr, b), b);
   EXPECT_EQ(Verify().Status, AuditIntact);
+}
+
+// An import (AddRecords) keeps its adds in a few compressed batch rows, which read everywhere as
+// one add of eight fields per record, under the batch's Seq.
+TEST_F(AuditTrail, AnImportReadsAsOneAddPerRecord) {
+  TestRecord single = MakeRecord("GLU", "S0", "1.0", "2016/10/01 08:30:00");
+  single.ID = Add(single);
+  SetAuditSource(AuditSourceImport, "/home/lab/run 8.xls");
+  std::vector<TestRecord> batch;
+  for (int i = 0; i < 2100; ++i) {  // more than one batch row holds
+    batch.push_back(MakeRecord(i % 2 ? "TC" : "GLU", ("I" + std::to_string(i)).c_str(),
+                               std::to_string(i % 97).c_str(), "2016/10/02 09:00:00"));
+  }
+  vorlix::CopyField(batch[5].SampleSource, "it's \"quoted\"; 3:4");
+  ASSERT_EQ(AddRecords_(nullptr, batch.data(), static_cast<int>(batch.size()), nullptr), 2100);
+  SetAuditSource(AuditSourceEditor, nullptr);
+  const int after = Add(MakeRecord("GLU", "S9", "9.0", "2016/10/03 08:30:00"));
+  EXPECT_LT(AuditRows(), 10);
+
+  const char* const source = "import /home/lab/run 8.xls";
+  EXPECT_EQ(History(batch[0].ID), Whole(2, "add", source, batch[0], false));
+  EXPECT_EQ(History(batch[5].ID), Whole(2, "add", source, batch[5], false));
+  EXPECT_EQ(History(batch[2099].ID), Whole(3, "add", source, batch[2099], false));
+  EXPECT_EQ(History(single.ID), Whole(1, "add", "program", single, false));
+  EXPECT_EQ(History(after).size(), 8u);
+  EXPECT_TRUE(History(after + 1).empty());
+  EXPECT_EQ(All().size(), 8u * (2100 + 2));
+
+  // Later changes of an imported record follow its add.
+  TestRecord revision = {};
+  revision.ID = batch[7].ID;
+  vorlix::CopyField(revision.CheckData, "7.5");
+  Change(revision);
+  Delete(batch[8].ID);
+  EXPECT_EQ(History(batch[7].ID).size(), 9u);
+  EXPECT_EQ(History(batch[8].ID).size(), 16u);
+  EXPECT_EQ(Verify().Status, AuditIntact);
+  EXPECT_EQ(RestoreRecord_(nullptr, batch[8].ID), batch[8].ID);
+  EXPECT_EQ(Verify().Status, AuditIntact);
+
+  // A trail written before batch rows gains their index at the next start.
+  Tamper("drop index AuditTable_Batch;");
+  Bind();
+  Raw raw(rstest::DbFile("item.db"));
+  EXPECT_EQ(raw.Count("sqlite_master where name='AuditTable_Batch'"), 1);
+  EXPECT_EQ(History(batch[2099].ID), Whole(3, "add", source, batch[2099], false));
+
+  // A batch row altered, or an imported record changed behind the trail, is found.
+  const std::vector<std::string> seqs = raw.Rows("select Seq from AuditTable where Field='*batch'");
+  ASSERT_EQ(seqs.size(), 2u);
+  Tamper("update itemInfo set CheckData='0' where ID=" + std::to_string(batch[9].ID) + ";");
+  AuditVerdict v = Verify();
+  EXPECT_EQ(v.Status, AuditRecordDiffers);
+  EXPECT_EQ(v.RecordID, batch[9].ID);
+  EXPECT_EQ(std::to_string(v.Row), seqs[0]);
+  Tamper("update AuditTable set NewText=substr(NewText,1,40)||'A'||substr(NewText,42) where Seq=" +
+         seqs[1] + ";");
+  v = Verify();
+  EXPECT_EQ(v.Status, AuditRowBroken);
+  EXPECT_EQ(std::to_string(v.Row), seqs[1]);
 }
 
 TEST_F(AuditTrail, RowsOfADateRange) {
