@@ -25,7 +25,11 @@ run_build build
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
 # Leak reports from the platform's own libraries (fontconfig, Qt plugins) are not ours.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# intercept_tls_get_addr=0: this toolchain's leak checker records the dynamic TLS of a library
+# loaded at run time (spdlog's, under the log component) with a bogus address range and then
+# crashes scanning it at exit. Without the interception those blocks are still found, through
+# the thread's TLS vector, as ordinary heap blocks.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 run_build build-asan -DVORLIX_SANITIZE=ON

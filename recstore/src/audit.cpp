@@ -68,17 +68,13 @@ const std::string& LoginName() {
   return login;
 }
 
-// The time of a change as its rows show it; formatted once per second of the calling thread.
-const char* UtcNow() {
-  thread_local time_t formatted = -1;
-  thread_local char text[32];
+// The time of a change as its rows show it.
+std::string UtcNow() {
   const time_t now = time(nullptr);
-  if (now != formatted) {
-    struct tm utc;
-    gmtime_r(&now, &utc);
-    strftime(text, sizeof(text), "%Y/%m/%d %H:%M:%S", &utc);
-    formatted = now;
-  }
+  struct tm utc;
+  gmtime_r(&now, &utc);
+  char text[32];
+  strftime(text, sizeof(text), "%Y/%m/%d %H:%M:%S", &utc);
   return text;
 }
 
