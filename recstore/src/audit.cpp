@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -222,13 +223,13 @@ bool ExpandBatch(const Row& batch, std::vector<Row>* records) {
   }
   std::vector<Row> out;
   for (size_t at = 0; at < text.size();) {
-    int id = 0;
+    long long id = 0;
     size_t digits = 0;
     while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 10) {
       id = id * 10 + (text[at++] - '0');
       ++digits;
     }
-    if (digits == 0 || at >= text.size() || text[at] != '=') return false;
+    if (digits == 0 || id > INT_MAX || at >= text.size() || text[at] != '=') return false;
     ++at;
     const size_t start = at;
     TestRecord record = {};
@@ -239,7 +240,7 @@ bool ExpandBatch(const Row& batch, std::vector<Row>* records) {
     row.login = batch.login;
     row.kind = batch.kind;
     row.source = batch.source;
-    row.recordId = id;
+    row.recordId = static_cast<int>(id);
     row.recordIdText = std::to_string(id);
     row.field = kWholeRecord;
     row.newText = text.substr(start, at - start);
