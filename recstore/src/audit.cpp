@@ -398,17 +398,17 @@ void Trail::Whole(const char* kind, const TestRecord& record, bool asOld) {
   }
 }
 
-void Trail::AddedMany(const TestRecord* records, size_t count) {
+void Trail::AddedMany(const TestRecord* records, const int* ids, size_t count) {
   if (!kTrailWritten) return;
   for (size_t first = 0; first < count; first += kBatchRecords) {
     const size_t end = std::min(count, first + kBatchRecords);
     std::string text;
     for (size_t i = first; i < end; ++i) {
-      text += std::to_string(records[i].ID);
+      text += std::to_string(ids[i]);
       text += '=';
       text += PackRecord(records[i]);
     }
-    Push("add", records[first].ID, kRecordBatch, "", EncodeBatch(text));
+    Push("add", ids[first], kRecordBatch, "", EncodeBatch(text));
   }
 }
 

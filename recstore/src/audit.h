@@ -138,8 +138,9 @@ class Trail {
   void Deleted(const TestRecord& before);
   void Restored(const TestRecord& record);
   void Existing(const TestRecord& record);
-  // Adds of many records at once (with their IDs): batch rows of kBatchRecords records.
-  void AddedMany(const TestRecord* records, size_t count);
+  // Adds of many records at once, ids[i] the new ID of records[i] (their own IDs are not read):
+  // batch rows of kBatchRecords records.
+  void AddedMany(const TestRecord* records, const int* ids, size_t count);
 
   // Stores the collected rows and the new head. May be called again for further rows. After a
   // failure the transaction must be rolled back and the Trail dropped.

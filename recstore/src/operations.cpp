@@ -227,10 +227,8 @@ int AddRecords(DataCallBack* callback, TestRecord* records, int count,
     }
     // The added records' audit rows, as batch rows: one row per record would write more than
     // the records themselves.
-    std::vector<TestRecord> added(records, records + count);
-    for (int i = 0; i < count; ++i) added[static_cast<size_t>(i)].ID = ids[static_cast<size_t>(i)];
     recstore::audit::Trail trail(db);
-    trail.AddedMany(added.data(), added.size());
+    trail.AddedMany(records, ids.data(), static_cast<size_t>(count));
     trail.Write();
     transaction.Commit();
     for (int i = 0; i < count; ++i) records[i].ID = ids[static_cast<size_t>(i)];
