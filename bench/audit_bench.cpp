@@ -112,19 +112,6 @@ struct NoTrail {
 
 long counter = 0;
 
-TestRecord NewRecord() {
-  TestRecord r = {};
-  ++counter;
-  vorlix::CopyField(r.Analyte, "GLU");
-  vorlix::CopyField(r.SampleNum, ("B" + std::to_string(counter)).c_str());  // new each time
-  vorlix::CopyField(r.CheckData, "5.5");
-  vorlix::CopyField(r.Unit, "mmol/L");
-  vorlix::CopyField(r.CheckTime, "2021/06/01 10:00:00");
-  vorlix::CopyField(r.SampleSource, "Ward 3");
-  vorlix::CopyField(r.SampleType, "Serum");
-  vorlix::CopyField(r.MachineType, "0101");
-  return r;
-}
 
 double ThreadCpuSeconds() {
   timespec t = {};
@@ -175,7 +162,7 @@ using OperaterDataFn = decltype(&::OperaterData);
 
 // Adds a new record; whether it was stored.
 bool Add(OperaterDataFn operate) {
-  TestRecord r = NewRecord();
+  TestRecord r = vorlix::bench::NewRecord(++counter);
   operate(nullptr, &r);
   return r.ID != 0;
 }

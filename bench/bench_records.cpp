@@ -1,5 +1,6 @@
 // Records as a lab's spreadsheets hold them, for the benchmarks that export and import.
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "bench_support.h"
@@ -34,6 +35,19 @@ std::vector<TestRecord> SheetRecords(int count) {
     CopyField(r.MachineType, i % 2 ? "0101" : "0201");
   }
   return records;
+}
+
+TestRecord NewRecord(long n) {
+  TestRecord r = {};
+  CopyField(r.Analyte, "GLU");
+  CopyField(r.SampleNum, ("B" + std::to_string(n)).c_str());
+  CopyField(r.CheckData, "5.5");
+  CopyField(r.Unit, "mmol/L");
+  CopyField(r.CheckTime, "2021/06/01 10:00:00");
+  CopyField(r.SampleSource, "Ward 3");
+  CopyField(r.SampleType, "Serum");
+  CopyField(r.MachineType, "0101");
+  return r;
 }
 
 }  // namespace vorlix::bench

@@ -22,4 +22,8 @@ void NoteRatio(const std::string& label, double ratio);
 // sample, times spread over 2016, nine wards, three sample types, both models.
 std::vector<TestRecord> SheetRecords(int count);
 
+// The record the add benchmarks add as their n-th: always the same texts but the sample index
+// "B<n>", so every add is a new record with a new lookup value.
+TestRecord NewRecord(long n);
+
 }  // namespace vorlix::bench

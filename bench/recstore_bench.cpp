@@ -106,18 +106,6 @@ void Populate(long count) {
   populated = count;
 }
 
-TestRecord NewRecord(long n) {
-  TestRecord r = {};
-  vorlix::CopyField(r.Analyte, "GLU");
-  vorlix::CopyField(r.SampleNum, ("B" + std::to_string(n)).c_str());  // a new sample index each
-  vorlix::CopyField(r.CheckData, "5.5");
-  vorlix::CopyField(r.Unit, "mmol/L");
-  vorlix::CopyField(r.CheckTime, "2021/06/01 10:00:00");
-  vorlix::CopyField(r.SampleSource, "Ward 3");
-  vorlix::CopyField(r.SampleType, "Serum");
-  vorlix::CopyField(r.MachineType, "0101");
-  return r;
-}
 
 long counter = 0;
 
@@ -125,7 +113,7 @@ void BM_Add_OperaterData(benchmark::State& state) {
   Populate(100000);
   const vorlix::RecstoreClient store;
   for (auto _ : state) {
-    TestRecord r = NewRecord(++counter);
+    TestRecord r = vorlix::bench::NewRecord(++counter);
     store->OperaterData(nullptr, &r);
     if (r.ID == 0) state.SkipWithError("add failed");
   }
@@ -142,7 +130,7 @@ void BM_Add_RawSQLCipher(benchmark::State& state) {
   sqlite3_stmt* sample = nullptr;
   sqlite3_prepare_v2(db, "insert into SampleNumTable(SampleNum) values(?)", -1, &sample, nullptr);
   for (auto _ : state) {
-    TestRecord r = NewRecord(++counter);
+    TestRecord r = vorlix::bench::NewRecord(++counter);
     Exec(db, "BEGIN;");
     sqlite3_bind_text(sample, 1, r.SampleNum, -1, SQLITE_STATIC);
     sqlite3_step(sample);
