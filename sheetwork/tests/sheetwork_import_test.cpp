@@ -312,8 +312,14 @@ TEST_F(ImportData, AKillDuringAnImportStoresAllRowsOrNone) {
   const auto full = std::chrono::steady_clock::now() - start;
   ASSERT_EQ(StoredRecords().size(), static_cast<size_t>(kRows));
 
+  const std::string heading = Scratch("heading-only.xls");
+  ASSERT_EQ(Oracle({"write-rows", heading, kHeading}), 0);
   for (int tenth : {2, 5, 8}) {
+    // The database exists and is empty before the import starts, so that a kill made before the
+    // import reaches it still leaves a file to check.
     SetUp();
+    ASSERT_EQ(lib->ImportData(heading.c_str()), 0);
+    ASSERT_TRUE(xls::testing::Exists(Scratch("db/item.db")));
     pid_t child = fork();
     if (child == 0) {
       lib->ImportData(path.c_str());
