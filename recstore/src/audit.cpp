@@ -33,18 +33,25 @@ constexpr char kInsertRow[] =
 thread_local int tSource = AuditSourceProgram;
 thread_local char tDetail[1024];
 
-const char* const kCreate[] = {
-    "create table AuditTable(Seq INTEGER primary key, ChangeTime TEXT, LoginName TEXT, "
-    "ChangeKind TEXT, ChangeSource TEXT, RecordID INTEGER, Field TEXT, OldText TEXT, "
-    "NewText TEXT, PrevHash TEXT, RowHash TEXT);",
-    "create index AuditTable_RecordID on AuditTable(RecordID);",
-    "create table AuditHeadTable(ID INTEGER primary key, Seq INTEGER, Hash TEXT);",
-};
+// AUTOINCREMENT: sqlite_sequence keeps the highest Seq ever written, in the page every add
+// writes anyway (itemInfo's counter), so a removed tail is noticed at no cost to a change.
+constexpr char kCreateTable[] =
+    "create table AuditTable(Seq INTEGER primary key AUTOINCREMENT, ChangeTime TEXT, "
+    "LoginName TEXT, ChangeKind TEXT, ChangeSource TEXT, RecordID INTEGER, Field TEXT, "
+    "OldText TEXT, NewText TEXT, PrevHash TEXT, RowHash TEXT);";
 
-// Finds the batch row that holds a record; only batch rows have entries. Added to trails made
-// before batch rows existed.
+// Finds the batch row that holds a record; only batch rows have entries.
 constexpr char kBatchIndex[] =
     "create index AuditTable_Batch on AuditTable(RecordID) where Field='*batch';";
+
+// Which rows are about which record, for a record's history. Filled in runs (kLookupRun) rather
+// than with every change: an index on AuditTable would write one more encrypted page with each
+// add.
+const char* const kCreateLookup[] = {
+    "create table AuditRecordTable(Seq INTEGER primary key, RecordID INTEGER);",
+    "create index AuditRecordTable_RecordID on AuditRecordTable(RecordID);",
+    "insert into AuditRecordTable(Seq,RecordID) select Seq,RecordID from AuditTable;",
+};
 
 // The user's login name: the password entry of the real user, else the environment, else the
 // user number. Fixed for the process.
@@ -317,29 +324,59 @@ std::string RowHasher::operator()(const Row& row) {
 
 namespace {
 
-bool BatchIndexExists(DbConnection* db) {
+bool IndexExists(DbConnection* db, const char* name) {
   DbQuery* found = db->RunQuery(
-      "select 1 from sqlite_master where type='index' and name='AuditTable_Batch';");
+      Format("select 1 from sqlite_master where type='index' and name='%s';", name).c_str());
   if (found == nullptr) return false;
   db->FreeQuery(found);
   return true;
 }
 
+// Whether the trail is missing or kept as earlier versions kept it.
+bool NeedsWork(DbConnection* db) {
+  return !db->TableExists("AuditTable") || db->TableExists("AuditHeadTable") ||
+         !db->TableExists("AuditRecordTable") || !IndexExists(db, "AuditTable_Batch") ||
+         IndexExists(db, "AuditTable_RecordID");
+}
+
 }  // namespace
 
+// Trails written before the highest Seq was kept in sqlite_sequence kept it in a table of
+// their own (AuditHeadTable, one row); the rows move into the present table unchanged.
+void RebuildWithCounter(DbConnection* db) {
+  db->RunStatement("alter table AuditTable rename to AuditTable_Old;");
+  db->RunStatement("drop index if exists AuditTable_RecordID;");
+  db->RunStatement("drop index if exists AuditTable_Batch;");
+  db->RunStatement(kCreateTable);
+  db->RunStatement("insert into AuditTable select * from AuditTable_Old order by Seq;");
+  // A head ahead of the rows (a removed tail) stays ahead, so the gap is still found.
+  db->RunStatement(
+      "update sqlite_sequence set seq=max(seq,(select Seq from AuditHeadTable where ID=1)) "
+      "where name='AuditTable';");
+  db->RunStatement(
+      "insert into sqlite_sequence(name,seq) select 'AuditTable',Seq from AuditHeadTable "
+      "where ID=1 and not exists(select 1 from sqlite_sequence where name='AuditTable');");
+  db->RunStatement("drop table AuditTable_Old;");
+  db->RunStatement("drop table AuditHeadTable;");
+}
+
 void EnsureTables(DbConnection* db) {
-  if (db->TableExists("AuditTable") && db->TableExists("AuditHeadTable") && BatchIndexExists(db)) {
-    return;
-  }
+  if (!NeedsWork(db)) return;
   db->BeginTransaction();
   try {
-    // Another connection may have created them while this one waited for the write lock.
-    if (db->TableExists("AuditTable") && !BatchIndexExists(db)) db->RunStatement(kBatchIndex);
-    if (!db->TableExists("AuditTable")) {
-      for (const char* statement : kCreate) db->RunStatement(statement);
+    // Another connection may have done this while this one waited for the write lock. Trails
+    // kept as earlier versions kept them are brought to the present form first.
+    if (db->TableExists("AuditHeadTable")) RebuildWithCounter(db);
+    db->RunStatement("drop index if exists AuditTable_RecordID;");
+    if (db->TableExists("AuditTable")) {
+      if (!IndexExists(db, "AuditTable_Batch")) db->RunStatement(kBatchIndex);
+      if (!db->TableExists("AuditRecordTable")) {
+        for (const char* statement : kCreateLookup) db->RunStatement(statement);
+      }
+    } else {
+      db->RunStatement(kCreateTable);
       db->RunStatement(kBatchIndex);
-      db->RunStatement(Format("insert into AuditHeadTable(ID,Seq,Hash) values(1,0,'%s');",
-                              kGenesisHash).c_str());
+      for (const char* statement : kCreateLookup) db->RunStatement(statement);
       if (db->TableExists("itemInfo")) {
         Trail trail(db);
         DbQuery* query = db->RunQuery("select * from itemInfo order by ID;");
@@ -434,17 +471,21 @@ void Trail::Write() {
   if (!kTrailWritten) rows_.clear();
   if (rows_.empty()) return;
   if (!headRead_) {
-    // Without its head row (removed behind the trail's back) the chain goes on from its last
-    // row, so the store stays usable; the verification still finds the gap or the change.
-    DbQuery* head = db_->RunQuery("select Seq, Hash from AuditHeadTable where ID=1;");
-    if (head == nullptr) {
-      head = db_->RunQuery("select Seq, RowHash as Hash from AuditTable order by Seq desc limit 1;");
-    }
+    // The chain goes on after the highest Seq ever written, from the last row there is: rows
+    // removed behind the trail's back leave a gap the verification finds, however many rows
+    // follow. The store stays usable.
+    DbQuery* head = db_->RunQuery(
+        "select max(coalesce((select seq from sqlite_sequence where name='AuditTable'),0),"
+        "coalesce((select max(Seq) from AuditTable),0)) as Seq,"
+        "(select RowHash from AuditTable order by Seq desc limit 1) as Hash,"
+        "coalesce((select max(Seq) from AuditRecordTable),0) as Looked;");
     headSeq_ = 0;
     headHash_ = kGenesisHash;
+    lookedUpTo_ = 0;
     if (head != nullptr) {
       headSeq_ = head->ColumnInt("Seq", 0);
-      headHash_ = head->ColumnText("Hash");
+      if (!head->ColumnIsNull("Hash")) headHash_ = head->ColumnText("Hash");
+      lookedUpTo_ = head->ColumnInt("Looked", 0);
       db_->FreeQuery(head);
     }
     headRead_ = true;
@@ -474,11 +515,15 @@ void Trail::Write() {
     }
     db_->RunForEachRow(kInsertRow, texts.data(), kColumns, static_cast<int>(end - first), nullptr);
   }
-  const std::string seq = std::to_string(headSeq_);
-  const char* const head[] = {seq.c_str(), headHash_.c_str()};
-  db_->RunForEachRow("insert or replace into AuditHeadTable(ID,Seq,Hash) values(1,?,?);", head, 2, 1,
-                     nullptr);
   rows_.clear();
+  if (headSeq_ - lookedUpTo_ >= kLookupRun) {
+    const std::string after = std::to_string(lookedUpTo_);
+    const char* const bound[] = {after.c_str()};
+    db_->RunForEachRow(
+        "insert into AuditRecordTable(Seq,RecordID) select Seq,RecordID from AuditTable where Seq>?;",
+        bound, 1, 1, nullptr);
+    lookedUpTo_ = headSeq_;
+  }
 }
 
 }  // namespace recstore::audit

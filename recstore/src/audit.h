@@ -4,15 +4,19 @@
 // Layout in the record database:
 //   AuditTable      one row per changed field, or one row per whole record for adds, deletions,
 //                   restores and records that predate the trail (Field "*", the eight texts
-//                   packed, see PackRecord); Seq counts from 1 without gaps. Adds of many
-//                   records at once (an import) are stored as batch rows instead: Field
-//                   "*batch", RecordID the first
-//                   record's ID, NewText up to kBatchRecords records as "<ID>=<packed texts>"
-//                   one after the other, compressed (zlib) and written as
-//                   "<length before compression>:<base64>". A batch row stands for one
-//                   whole-record row per record it holds, all under its Seq (ExpandBatch).
-//                   A partial index on the batch rows' RecordID finds the batch of a record.
-//   AuditHeadTable  one row (ID 1): Seq and hash of the last row, so a removed tail is noticed.
+//                   packed, see PackRecord); Seq counts from 1 without gaps and is
+//                   AUTOINCREMENT, so sqlite_sequence keeps the highest Seq ever written and a
+//                   removed tail is noticed. Adds of many records at once (an import) are
+//                   stored as batch rows instead: Field "*batch", RecordID the first record's
+//                   ID, NewText up to kBatchRecords records as "<ID>=<packed texts>" one after
+//                   the other, compressed (zlib) and written as "<length before
+//                   compression>:<base64>". A batch row stands for one whole-record row per
+//                   record it holds, all under its Seq (ExpandBatch). A partial index on the
+//                   batch rows' RecordID finds the batch of a record.
+//   AuditRecordTable  Seq and RecordID of the rows of AuditTable, indexed by RecordID: where a
+//                   record's rows are. It is brought up to date once kLookupRun rows are
+//                   missing from it, so a record's history finds its rows there and among the
+//                   fewer than kLookupRun last rows of AuditTable.
 //
 // Row hash = SHA-256 over the previous row's hash (64 hex digits; 64 zeros before the first row)
 // and the row's own columns, each written as its length, ':' and its bytes. Stored as lower-case
@@ -54,6 +58,8 @@ inline constexpr const auto& kFields = vorlix::kRecordFields;
 inline constexpr char kWholeRecord[] = "*";
 inline constexpr char kRecordBatch[] = "*batch";
 inline constexpr size_t kBatchRecords = 2048;
+// AuditRecordTable lags behind AuditTable by fewer rows than this.
+inline constexpr int kLookupRun = 64;
 inline constexpr char kGenesisHash[] =
     "0000000000000000000000000000000000000000000000000000000000000000";
 
@@ -126,7 +132,7 @@ class ChangeUnit {
 bool ReadRecord(DbConnection* db, int id, TestRecord* out);
 
 // The audit rows of the changes of one write transaction. Changes are collected, then Write()
-// chains them onto the head and stores them with the new head. Kind and source follow the
+// chains them onto the last row and stores them. Kind and source follow the
 // calling thread's source (SetAuditSource).
 class Trail {
  public:
@@ -142,7 +148,7 @@ class Trail {
   // batch rows of kBatchRecords records.
   void AddedMany(const TestRecord* records, const int* ids, size_t count);
 
-  // Stores the collected rows and the new head. May be called again for further rows. After a
+  // Stores the collected rows. May be called again for further rows. After a
   // failure the transaction must be rolled back and the Trail dropped.
   void Write();
 
@@ -157,6 +163,7 @@ class Trail {
   bool headRead_ = false;
   int headSeq_ = 0;
   std::string headHash_;
+  int lookedUpTo_ = 0;  // the last row in AuditRecordTable
 };
 
 }  // namespace recstore::audit

@@ -87,13 +87,17 @@ void ReadRecordHistory(AuditCallBack* callback, int id) {
   recstore::RunEntry({"ReadRecordHistory", nullptr, true}, [&](recstore::CppSQLite3DBDll& binding) {
     DbConnection* db = binding.Open("item.db", recstore::kRecordKey);
     if (db == nullptr) return;
-    // The record's own rows, and the batch row that may hold its add: the batch with the
-    // greatest first ID not above the record's (batches take IDs in increasing runs).
+    // The record's own rows, from the lookup table and among the last rows not in it yet,
+    // and the batch row that may hold its add: the batch with the greatest first ID not above
+    // the record's (batches take IDs in increasing runs).
     ForEachRow(db,
-               recstore::Format("select * from AuditTable where RecordID=%d or Seq=(select Seq "
-                                "from AuditTable where Field='*batch' and RecordID<=%d order by "
-                                "RecordID desc limit 1) order by Seq;",
-                                id, id),
+               recstore::Format(
+                   "select * from AuditTable where Seq in (select Seq from AuditRecordTable "
+                   "where RecordID=%d union select Seq from AuditTable where Seq>(select "
+                   "coalesce(max(Seq),0) from AuditRecordTable) and RecordID=%d union select Seq "
+                   "from (select Seq from AuditTable where Field='*batch' and RecordID<=%d order "
+                   "by RecordID desc limit 1)) order by Seq;",
+                   id, id, id),
                [&](const Row& row) { Deliver(callback, row, id); });
   });
 }

@@ -2,8 +2,9 @@
 //
 // Two passes over one read snapshot of the record database:
 // 1. The chain: rows are numbered 1, 2, ... without gaps, each carries its predecessor's hash
-//    and its own content's hash, and the last one is the head. The first row where this fails is
-//    the broken row (for a missing row, its number).
+//    and its own content's hash, and the last one is the highest Seq ever written (kept by
+//    SQLite in sqlite_sequence), and the lookup of each record's rows names them rightly. The
+//    first row where this fails is the broken row (for a missing row, its number).
 // 2. The replay: the rows, applied in order, rebuild every record's texts; each revision and
 //    deletion must find the texts the replay holds, and the result must equal itemInfo. A record
 //    that differs was changed without the trail.
@@ -125,12 +126,24 @@ class Replay {
   int firstRecord_ = 0;
 };
 
+// The first row the lookup of records' rows (AuditRecordTable) has wrong: missing, naming
+// another record, or naming a row that does not exist; 0 when there is none. A wrong entry
+// would hide the row from its record's history.
+int FirstMislaid(DbConnection* db) {
+  return db->ScalarInt(
+      "select coalesce(min(Seq),0) from ("
+      "select a.Seq as Seq from AuditTable a left join AuditRecordTable r on r.Seq=a.Seq "
+      "where a.Seq<=(select coalesce(max(Seq),0) from AuditRecordTable) "
+      "and (r.Seq is null or r.RecordID is not a.RecordID) "
+      "union all select r.Seq from AuditRecordTable r left join AuditTable a on a.Seq=r.Seq "
+      "where a.Seq is null);");
+}
+
 int Check(DbConnection* db, AuditVerdict* verdict) {
+  // The highest Seq ever written; without it (removed behind the trail's back) no row is covered.
   int headSeq = 0;
-  std::string headHash = recstore::audit::kGenesisHash;
-  if (DbQuery* head = db->RunQuery("select Seq, Hash from AuditHeadTable where ID=1;")) {
-    headSeq = head->ColumnInt("Seq", 0);
-    headHash = head->ColumnText("Hash");
+  if (DbQuery* head = db->RunQuery("select seq from sqlite_sequence where name='AuditTable';")) {
+    headSeq = head->ColumnInt("seq", 0);
     db->FreeQuery(head);
   }
 
@@ -164,7 +177,7 @@ int Check(DbConnection* db, AuditVerdict* verdict) {
   }
   const int rows = expected - 1;
   if (broken == 0 && rows != headSeq) broken = expected;  // rows at the end are missing
-  if (broken == 0 && previous != headHash) broken = rows;  // the last row is not the head's
+  if (broken == 0) broken = FirstMislaid(db);
   verdict->Rows = rows;
   if (broken != 0) {
     verdict->Status = AuditRowBroken;

@@ -1,6 +1,8 @@
 // The audit trail through the record store's exported entries, bound by name as the program
 // binds them, on real SQLCipher files. Tampering is done with the sqlcipher command-line tool and
 // the database key, as someone with the key would do it.
+#include <filesystem>
+#include <sstream>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -278,7 +280,7 @@ TEST_F(AuditTrail, AFailedChangeLeavesNoAuditRow) {
       {"insert into itemInfo(ID", 3}, {"insert into AuditTable", 3},
       {"insert into  itemInfo", 0}, {"update itemInfo", 1},  {"delete from itemInfo", 2},
       {"insert into AuditTable", 0}, {"insert into AuditTable", 1},
-      {"insert into AuditTable", 2}, {"AuditHeadTable", 0},  {"AuditHeadTable", 2},
+      {"insert into AuditTable", 2}, {"from sqlite_sequence", 0},  {"from sqlite_sequence", 2},
       {"select * from itemInfo where ID=", 1},
   };
   for (const auto& c : cases) {
@@ -421,6 +423,76 @@ TEST_F(AuditTrail, AnImportReadsAsOneAddPerRecord) {
   EXPECT_EQ(std::to_string(v.Row), seqs[1]);
 }
 
+// A record's rows are found whether they are already in the lookup of records' rows or among
+// the last rows, which it takes in only every so many rows; a lookup that names a row wrongly
+// breaks the trail at that row.
+TEST_F(AuditTrail, ARecordsRowsAreFoundBeforeAndAfterTheyAreLookedUp) {
+  TestRecord first = MakeRecord("GLU", "S1", "5.5", "2016/10/01 08:30:00");
+  const int id = first.ID = Add(first);
+  TestRecord r = MakeRecord("", "", "6.0", "");
+  r.ID = id;
+  Change(r);
+  int last = 0;
+  for (int i = 0; i < 100; ++i) last = Add(MakeRecord("TC", ("T" + std::to_string(i)).c_str(), "1", "2016/10/01 08:30:00"));
+  vorlix::CopyField(r.CheckData, "6.5");
+  Change(r);
+  {
+    Raw raw(rstest::DbFile("item.db"));
+    const int looked = raw.Count("AuditRecordTable");
+    EXPECT_GE(looked, 2);
+    EXPECT_LT(AuditRows() - looked, 64);
+    EXPECT_EQ(raw.Count("AuditRecordTable where Seq>" + std::to_string(AuditRows() - 2)), 0);
+  }
+  std::vector<Seen> want = Whole(1, "add", "program", first, false);
+  want.push_back({2, "revise", "program", id, "CheckData", "5.5", "6.0"});
+  want.push_back({103, "revise", "program", id, "CheckData", "6.0", "6.5"});
+  vorlix::testing::TakeStatements();
+  EXPECT_EQ(History(id), want);
+  {
+    // The history reads the record's rows, not the whole trail.
+    std::istringstream statements(vorlix::testing::TakeStatements());
+    std::string sql, plan;
+    while (std::getline(statements, sql)) {
+      if (sql.find("AuditRecordTable") == std::string::npos) continue;
+      for (const std::string& step : Raw(rstest::DbFile("item.db")).Rows("explain query plan " + sql)) {
+        plan += step + "\n";
+      }
+    }
+    EXPECT_NE(plan.find("AuditRecordTable_RecordID"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("SCAN TABLE AuditTable"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("SCAN AuditTable"), std::string::npos) << plan;
+  }
+  EXPECT_EQ(History(last).size(), 8u);
+  EXPECT_EQ(History(last - 1).size(), 8u);
+  EXPECT_EQ(Verify().Status, AuditIntact);
+
+  const struct {
+    const char* what;
+    const char* sql;
+    int row;
+  } cases[] = {
+      {"entry removed", "delete from AuditRecordTable where Seq=2;", 2},
+      {"entry names another record", "update AuditRecordTable set RecordID=RecordID+1 where Seq=5;", 5},
+      {"entry for a row that is not there", "insert into AuditRecordTable values(1000,1);", 65},
+  };
+  const std::string intact = rstest::DbFile("item.db") + ".intact";
+  store_.reset();
+  Tamper("PRAGMA wal_checkpoint(TRUNCATE);");
+  std::filesystem::copy_file(rstest::DbFile("item.db"), intact);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    store_.reset();
+    rstest::RemoveDb("item.db");
+    std::filesystem::copy_file(intact, rstest::DbFile("item.db"));
+    Tamper(c.sql);
+    Bind();
+    const AuditVerdict v = Verify();
+    EXPECT_EQ(v.Status, AuditRowBroken);
+    EXPECT_EQ(v.Row, c.row);
+  }
+  std::remove(intact.c_str());
+}
+
 TEST_F(AuditTrail, RowsOfADateRange) {
   Add(MakeRecord("GLU", "S1", "5.5", "2016/10/01 08:30:00"));
   const std::string today = UtcToday();
@@ -476,8 +548,12 @@ TEST_F(Tampering, AlteredRemovedOrReorderedRowsAreFoundAtThatRow) {
        "insert into AuditTable select 6,ChangeTime,LoginName,ChangeKind,ChangeSource,RecordID,"
        "Field,OldText,NewText,RowHash,RowHash from AuditTable where Seq=5;",
        6},
-      {"head set back", "update AuditHeadTable set Seq=4;", 5},
-      {"head hash altered", "update AuditHeadTable set Hash=upper(Hash);", 5},
+      {"highest Seq set back", "update sqlite_sequence set seq=4 where name='AuditTable';", 5},
+      {"highest Seq removed", "delete from sqlite_sequence where name='AuditTable';", 1},
+      {"last row removed and the highest Seq set back",
+       "delete from AuditTable where Seq=5; update sqlite_sequence set seq=4 where "
+       "name='AuditTable'; update AuditTable set RowHash=upper(RowHash) where Seq=4;",
+       4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -560,6 +636,68 @@ TEST_F(AuditTrail, AnOldDatabaseGainsTheTrailWithItsRecords) {
   Delete(3);
   EXPECT_EQ(History(3).back().seq, 3);
   EXPECT_EQ(Verify().Status, AuditIntact);
+}
+
+// Trails that kept their highest Seq in a table of their own (AuditHeadTable) keep their rows,
+// their history and their verdict, and go on as trails made now do.
+TEST_F(AuditTrail, ATrailWithAHeadTableIsCarriedOver) {
+  const struct {
+    const char* what;
+    const char* headSeq;  // the head row's Seq
+    AuditStatus status;
+    int row;
+  } cases[] = {
+      {"head at the last row", "max(Seq)", AuditIntact, 0},
+      {"head ahead of the rows: a removed tail", "max(Seq)+2", AuditRowBroken, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    const int id = Add(MakeRecord("GLU", "S1", "5.5", "2016/10/01 08:30:00"));
+    TestRecord r = MakeRecord("", "", "6.1", "");
+    r.ID = id;
+    Change(r);
+    Delete(Add(MakeRecord("TC", "S2", "4.1", "2016/10/01 08:30:00")));
+    const std::vector<Seen> history = History(id);
+    const std::vector<Seen> all = All();
+    ASSERT_EQ(all.back().seq, 4);
+    store_.reset();
+    // The trail as it was kept before: Seq without AUTOINCREMENT, the head in a table.
+    Tamper(std::string(
+               "create table Rows(Seq INTEGER primary key, ChangeTime TEXT, LoginName TEXT, "
+               "ChangeKind TEXT, ChangeSource TEXT, RecordID INTEGER, Field TEXT, OldText TEXT, "
+               "NewText TEXT, PrevHash TEXT, RowHash TEXT);"
+               "insert into Rows select * from AuditTable; drop table AuditTable;"
+               "drop table AuditRecordTable;"
+               "alter table Rows rename to AuditTable;"
+               "create index AuditTable_RecordID on AuditTable(RecordID);"
+               "create index AuditTable_Batch on AuditTable(RecordID) where Field='*batch';"
+               "create table AuditHeadTable(ID INTEGER primary key, Seq INTEGER, Hash TEXT);"
+               "insert into AuditHeadTable select 1,") +
+           c.headSeq + ",(select RowHash from AuditTable order by Seq desc limit 1) from AuditTable;");
+    Bind();  // InitSearch
+    {
+      Raw raw(rstest::DbFile("item.db"));
+      EXPECT_EQ(raw.Count("sqlite_master where name='AuditHeadTable'"), 0);
+      EXPECT_EQ(raw.Rows("select name from sqlite_master where type='index' and tbl_name like "
+                         "'Audit%' order by name"),
+                (std::vector<std::string>{"AuditRecordTable_RecordID", "AuditTable_Batch"}));
+      EXPECT_EQ(raw.Count("AuditRecordTable"), 4);
+    }
+    EXPECT_EQ(History(id), history);
+    EXPECT_EQ(All(), all);
+    AuditVerdict v = Verify();
+    EXPECT_EQ(v.Status, c.status);
+    EXPECT_EQ(v.Row, c.row);
+    // The next change goes on after the highest Seq.
+    Delete(id);
+    const std::vector<Seen> after = History(id);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.back().seq, c.status == AuditIntact ? 5 : 7);
+    v = Verify();
+    EXPECT_EQ(v.Status, c.status);
+    EXPECT_EQ(v.Row, c.row);
+  }
 }
 
 TEST_F(AuditTrail, WithoutTheTrailVerificationSaysUnreadable) {

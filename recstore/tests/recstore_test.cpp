@@ -73,7 +73,7 @@ TEST_F(RecordStore, FirstStartCreatesTheSchemaAndLaterStartsChangeNothing) {
   Raw raw(rstest::DbFile("item.db"));
   EXPECT_EQ(raw.Rows("select name from sqlite_master where type='table' and name not like "
                      "'sqlite_%' order by name"),
-            (std::vector<std::string>{"AnalyteTable", "AuditHeadTable", "AuditTable",
+            (std::vector<std::string>{"AnalyteTable", "AuditRecordTable", "AuditTable",
                                       "MachineTypeTable", "SampleNumTable",
                                       "SampleSourceTable", "SampleTypeTable", "UitTable",
                                       "itemInfo"}));
