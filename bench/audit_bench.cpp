@@ -3,8 +3,10 @@
 // - one add (OperaterData) with its audit row into a database of 100,000 records, against the
 //   add without the trail;
 // - one revision of two fields with its two rows, against the revision without the trail;
-//   adds and revisions go through both stores in turns, each timed on its own, and the ratio
-//   is taken from the totals of that one run;
+//   adds and revisions go through both stores in turns, each timed on its own; the ratio is
+//   taken from the totals of that one run (all costs, including the WAL checkpoints the adds
+//   set off and the disk's slow moments, so it varies from run to run) and from the medians
+//   (one typical change, steady from run to run);
 // - the whole import of a 65,535-row workbook (ImportData, every row a new record with its
 //   audit row), against the same import into the record store without the trail; each import
 //   runs in a process and empty program folder of its own (audit_import) and times ImportData;
@@ -14,6 +16,7 @@
 #include <dlfcn.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -119,11 +122,16 @@ double ThreadCpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+double Median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
 // One change through each store per iteration, in turns (which store goes first alternates), so
 // both meet the same disk, the same database and the same moments of a shared machine. The
 // benchmark's time is the change with the trail; the ratio to the change without it is noted
 // from the totals of the same run, in real and in processor time (which the disk's sync does
-// not blur).
+// not blur), and from the medians of the single changes.
 template <typename Change>
 void Paired(benchmark::State& state, const char* label, Change change) {
   Prepare();
@@ -131,6 +139,7 @@ void Paired(benchmark::State& state, const char* label, Change change) {
   NoTrail without;
   long turn = 0;
   double seconds[2] = {0, 0}, cpuSeconds[2] = {0, 0};  // with, without
+  std::vector<double> each[2];
   for (auto _ : state) {
     double withSeconds = 0;
     for (int step = 0; step < 2; ++step) {
@@ -140,6 +149,7 @@ void Paired(benchmark::State& state, const char* label, Change change) {
       const bool done = trail == 0 ? change(with.OperaterData) : change(without.OperaterData);
       const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       seconds[trail] += took;
+      each[trail].push_back(took);
       cpuSeconds[trail] += ThreadCpuSeconds() - cpuStart;
       if (trail == 0) withSeconds = took;
       if (!done) state.SkipWithError("the change failed");
@@ -155,6 +165,7 @@ void Paired(benchmark::State& state, const char* label, Change change) {
     vorlix::bench::NoteRatio(label, seconds[0] / seconds[1]);
     vorlix::bench::NoteRatio(std::string(label) + ", processor time",
                              cpuSeconds[0] / cpuSeconds[1]);
+    vorlix::bench::NoteRatio(std::string(label) + ", medians", Median(each[0]) / Median(each[1]));
   }
 }
 

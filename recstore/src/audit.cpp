@@ -339,8 +339,6 @@ bool NeedsWork(DbConnection* db) {
          IndexExists(db, "AuditTable_RecordID");
 }
 
-}  // namespace
-
 // Trails written before the highest Seq was kept in sqlite_sequence kept it in a table of
 // their own (AuditHeadTable, one row); the rows move into the present table unchanged.
 void RebuildWithCounter(DbConnection* db) {
@@ -359,6 +357,8 @@ void RebuildWithCounter(DbConnection* db) {
   db->RunStatement("drop table AuditTable_Old;");
   db->RunStatement("drop table AuditHeadTable;");
 }
+
+}  // namespace
 
 void EnsureTables(DbConnection* db) {
   if (!NeedsWork(db)) return;
