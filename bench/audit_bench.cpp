@@ -93,7 +93,7 @@ bool migrated = false;
 void Prepare() {
   if (migrated) return;
   WriteOldDatabase(kRecords);
-  { Recstore gain; }
+  { vorlix::RecstoreClient gain; }
   migrated = true;
 }
 
@@ -135,7 +135,7 @@ double Median(std::vector<double> values) {
 template <typename Change>
 void Paired(benchmark::State& state, const char* label, Change change) {
   Prepare();
-  Recstore with;
+  vorlix::RecstoreClient with;
   NoTrail without;
   long turn = 0;
   double seconds[2] = {0, 0}, cpuSeconds[2] = {0, 0};  // with, without
@@ -146,7 +146,7 @@ void Paired(benchmark::State& state, const char* label, Change change) {
       const int trail = (step == 0) == (turn % 2 == 0) ? 0 : 1;
       const double cpuStart = ThreadCpuSeconds();
       const auto start = std::chrono::steady_clock::now();
-      const bool done = trail == 0 ? change(with.OperaterData) : change(without.OperaterData);
+      const bool done = trail == 0 ? change(with->OperaterData) : change(without.OperaterData);
       const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       seconds[trail] += took;
       each[trail].push_back(took);
@@ -202,16 +202,16 @@ void BM_GainTrail_100000Records(benchmark::State& state) {
     state.PauseTiming();
     WriteOldDatabase(kRecords);
     state.ResumeTiming();
-    Recstore gain;  // InitSearch writes one row per record
+    vorlix::RecstoreClient gain;  // InitSearch writes one row per record
   }
   migrated = true;
 }
 
 void BM_Verify_100000Records(benchmark::State& state) {
   Prepare();
-  Recstore store;
+  vorlix::RecstoreClient store;
   auto verify = reinterpret_cast<decltype(&::VerifyAuditTrail)>(
-      dlsym(store.m_hModule, "VerifyAuditTrail"));
+      dlsym(store.library().Handle(), "VerifyAuditTrail"));
   AuditVerdict verdict = {};
   for (auto _ : state) verify(&verdict);
   state.counters["rows"] = verdict.Rows;

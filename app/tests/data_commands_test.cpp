@@ -129,8 +129,8 @@ TEST_F(DataCommandsTest, EditSendsOnlyTheChangedUnitAndShowsTheRevision) {
   prompt.onDialog = [&](QDialog* dialog) {
     auto* editor = static_cast<COperateDataDlg*>(dialog);
     caption = editor->windowTitle();
-    g_realOperaterData = editor->Store().OperaterData;
-    editor->Store().OperaterData = &CaptureOperaterData;
+    g_realOperaterData = editor->Store().ReplaceEntry(&vorlix::RecstoreEntries::OperaterData,
+                                                      decltype(&::OperaterData)(&CaptureOperaterData));
     EXPECT_EQ(editor->findChild<QLineEdit*>("1012")->text(), "2.5");
     EXPECT_EQ(editor->findChild<QDateTimeEdit*>("1024")->text().toStdString(), apptest::Today("10:02:00"));
     editor->findChild<QComboBox*>("1022")->setEditText("mg/dL");

@@ -103,11 +103,11 @@ void Fill(COperateDataDlg& editor, const TestRecord& r) {
 struct DialogsTest : ::testing::Test {
   static void SetUpTestSuite() { apptest::App(); }
   void SetUp() override {
-    Recstore store;  // every test starts from an empty record database
+    vorlix::RecstoreClient store;  // every test starts from an empty record database
     for (const TestRecord& r : apptest::StoredRecords()) {
       TestRecord deletion = {};
       deletion.ID = r.ID;
-      store.OperaterData(nullptr, &deletion);
+      store->OperaterData(nullptr, &deletion);
     }
   }
   // Stores `record` and opens the editor on it.

@@ -100,8 +100,8 @@ class AuditTrail : public ::testing::Test {
 
   void Bind() {
     store_.reset();
-    store_ = std::make_unique<Recstore>();
-    ASSERT_NE(store_->m_hModule, nullptr);
+    store_ = std::make_unique<vorlix::RecstoreClient>();
+    ASSERT_NE(store_->library().Handle(), nullptr);
     const struct {
       void** slot;
       const char* name;
@@ -115,7 +115,7 @@ class AuditTrail : public ::testing::Test {
         {reinterpret_cast<void**>(&AddRecords_), "AddRecords"},
     };
     for (const auto& entry : entries) {
-      *entry.slot = vorlix::LookupSymbol(store_->m_hModule, entry.name);
+      *entry.slot = vorlix::LookupSymbol(store_->library().Handle(), entry.name);
       ASSERT_NE(*entry.slot, nullptr) << entry.name;
     }
   }
@@ -125,14 +125,14 @@ class AuditTrail : public ::testing::Test {
   }
 
   int Add(TestRecord r) {
-    store_->OperaterData(nullptr, &r);
+    (*store_)->OperaterData(nullptr, &r);
     return r.ID;
   }
-  void Change(TestRecord r) { store_->OperaterData(nullptr, &r); }
+  void Change(TestRecord r) { (*store_)->OperaterData(nullptr, &r); }
   void Delete(int id) {
     TestRecord r = {};
     r.ID = id;
-    store_->OperaterData(nullptr, &r);
+    (*store_)->OperaterData(nullptr, &r);
   }
 
   std::vector<Seen> History(int id) {
@@ -154,7 +154,7 @@ class AuditTrail : public ::testing::Test {
   }
   int AuditRows() { return Raw(rstest::DbFile("item.db")).Count("AuditTable"); }
 
-  std::unique_ptr<Recstore> store_;
+  std::unique_ptr<vorlix::RecstoreClient> store_;
   decltype(&::SetAuditSource) SetAuditSource_ = nullptr;
   decltype(&::ReadRecordHistory) ReadRecordHistory_ = nullptr;
   decltype(&::ReadAuditTrail) ReadAuditTrail_ = nullptr;
@@ -333,7 +333,7 @@ TEST_F(AuditTrail, DeletedRecordsAreListedAndRestoredWithTheirTexts) {
   Records found;
   SearchCriteria criteria = {};
   vorlix::CopyField(criteria.Analyte, "TC");
-  store_->SearchData(&found, &criteria);
+  (*store_)->SearchData(&found, &criteria);
   ASSERT_EQ(found.found.size(), 1u);
   TestRecord expected = MakeRecord("TC", "S2", "4.1", "2016/10/02 09:00:00", "mg/dL");
   expected.ID = b;

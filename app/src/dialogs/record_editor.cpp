@@ -137,8 +137,8 @@ void COperateDataDlg::OnInitDialog() {
   m_modelEdit->Tie(LookupMachineType);
   for (int kind = 0; kind <= 5; ++kind) {
     WriteLog(0, "%d %s m_InitData=%d emType=%d!", 118, "Recstore::InitData",
-             static_cast<int>(reinterpret_cast<intptr_t>(m_store.m_InitData)), kind);
-    if (m_store.m_InitData != nullptr) m_store.m_InitData(this, kind);
+             static_cast<int>(reinterpret_cast<intptr_t>(m_store->InitData)), kind);
+    if (m_store->InitData != nullptr) m_store->InitData(this, kind);
   }
   if (!m_SampleNum.isEmpty()) m_sampleNumEdit->setText(m_SampleNum);
   if (!m_CheckData.isEmpty()) m_value->setText(m_CheckData);
@@ -270,7 +270,7 @@ void COperateDataDlg::OnSave() {
     ShowMessage(this, texts::Tr(texts::kNothingChanged));
     return;
   }
-  if (m_store.OperaterData == nullptr) return;
+  if (m_store->OperaterData == nullptr) return;
   // The texts become the record's only when the record store answers that it saved them.
   m_commit = [=, this, sampleNum = recordtext::FromField(record.SampleNum)] {
     m_SampleNum = sampleNum;
@@ -282,7 +282,7 @@ void COperateDataDlg::OnSave() {
     m_SampleType = type;
     m_MachineType = machine;
   };
-  m_store.OperaterData(this, &record);
+  m_store->OperaterData(this, &record);
   m_commit = nullptr;
 }
 

@@ -48,7 +48,7 @@ class COperateDataDlg : public InitDialog, public LoadInitCallBack, public DataC
   // The Save button's action.
   void OnSave();
 
-  Recstore& Store() { return m_store; }
+  vorlix::RecstoreClient& Store() { return m_store; }
 
   // The format of the time picker and of a time the user set.
   static constexpr char kTimeFormat[] = "yyyy/MM/dd HH:mm:ss";
@@ -61,7 +61,7 @@ class COperateDataDlg : public InitDialog, public LoadInitCallBack, public DataC
   // The names of the stored texts that the user emptied; a revision would keep them.
   QStringList EmptiedFields() const;
 
-  Recstore m_store;
+  vorlix::RecstoreClient m_store;
   std::array<std::set<std::string>, 6> m_names;  // only the unit set (kind 2) is used
   std::function<void()> m_commit;  // takes the sent texts once the record store saved them
   QDateTime m_shownTime;  // what the time picker showed when the dialog opened

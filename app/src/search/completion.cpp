@@ -90,11 +90,11 @@ QAbstractItemView* CSearchEdit::Popup() const { return m_completer->popup(); }
 
 void CSearchEdit::LoadNames() {
   if (m_kind < 0) return;
-  if (m_store == nullptr) m_store = std::make_unique<Recstore>();
-  if (m_store->InitDataByName == nullptr) return;
+  if (m_store == nullptr) m_store = std::make_unique<vorlix::RecstoreClient>();
+  if ((*m_store)->InitDataByName == nullptr) return;
   // An empty prefix lists the whole table; the completer does the matching as the user types.
   NameList list(m_kind);
-  m_store->InitDataByName(&list, m_kind, "");
+  (*m_store)->InitDataByName(&list, m_kind, "");
   QStringList names;
   names.reserve(static_cast<qsizetype>(list.names.size()));
   for (const std::string& name : list.names) names << QString::fromLocal8Bit(name.c_str());

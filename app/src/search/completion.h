@@ -23,7 +23,9 @@
 class QCompleter;
 class QMouseEvent;
 class QStringListModel;
-class Recstore;
+namespace vorlix {
+class RecstoreClient;
+}
 
 class CSearchEdit : public QLineEdit {
   Q_OBJECT
@@ -68,7 +70,7 @@ class CSearchEdit : public QLineEdit {
 
   QStringListModel* m_names;
   QCompleter* m_completer;
-  std::unique_ptr<Recstore> m_store;  // bound on the first read
+  std::unique_ptr<vorlix::RecstoreClient> m_store;  // bound on the first read
   int m_kind = -1;
   QPointer<QWidget> m_clickTarget;  // where a click that closed the popup went
 };

@@ -32,24 +32,3 @@ class RecstoreClient : public Binding<RecstoreEntries> {
 };
 
 }  // namespace vorlix
-
-// The program's client with writable public entries, kept until the program binds through
-// vorlix::RecstoreClient (and replaces entries in tests through ReplaceEntry).
-class Recstore {
-  vorlix::RecstoreClient binding_;  // first: bound before the entries below are copied from it
-
- public:
-  Recstore();
-  ~Recstore();
-  Recstore(const Recstore&) = delete;
-  Recstore& operator=(const Recstore&) = delete;
-
-  void* m_hModule = nullptr;
-  decltype(&::SearchData) SearchData = nullptr;
-  decltype(&::OperaterData) OperaterData = nullptr;
-  decltype(&::InitData) m_InitData = nullptr;
-  decltype(&::InitDataByName) InitDataByName = nullptr;
-  decltype(&::LoadStandName) LoadStandName = nullptr;
-  decltype(&::LoadItemDataByStandName) LoadItemDataByStandName = nullptr;
-  decltype(&::InitSearch) InitSearch = nullptr;
-};
