@@ -75,7 +75,7 @@ bool IdentityOf(const std::string& path, FileId* id) {
 struct CachedStatement {
   std::string sql;
   sqlite3_stmt* stmt = nullptr;
-  bool busy = false;      // a Query is reading it
+  bool busy = false;      // taken: a Query reads it or rows are being run through it
   bool orphaned = false;  // its handle closed while a Query read it: the Query finalizes it
 };
 
@@ -101,16 +101,18 @@ struct Handle {
     if (db != nullptr) sqlite3_close_v2(db);
   }
 
-  // The statement for `sql`, ready to bind and step: from the cache, or newly prepared and kept.
-  // Throws on a preparation failure; an empty text gives SQLITE_MISUSE.
-  CachedStatement* Prepare(const char* sql) {
+  // The statement for `sql`, ready to bind and step and busy until Release(): from the cache,
+  // or newly prepared and kept. Throws on a preparation failure; an empty text gives
+  // SQLITE_MISUSE.
+  CachedStatement* Take(const char* sql) {
     const char* text = sql != nullptr ? sql : "";
     for (size_t i = 0; i < statements.size(); ++i) {
       CachedStatement& cached = *statements[i];
       if (cached.busy || cached.sql != text) continue;
       std::rotate(statements.begin(), statements.begin() + static_cast<long>(i),
                   statements.begin() + static_cast<long>(i) + 1);
-      return statements.front().get();
+      cached.busy = true;
+      return &cached;
     }
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v2(db, text, -1, &stmt, nullptr);
@@ -119,6 +121,8 @@ struct Handle {
     auto made = std::make_unique<CachedStatement>();
     made->sql = text;
     made->stmt = stmt;
+    made->busy = true;  // never the one dropped below
+    CachedStatement* taken = made.get();
     statements.insert(statements.begin(), std::move(made));
     // Drop the least recently used idle statement beyond the limit.
     for (size_t i = statements.size(); statements.size() > kCachedStatements && i-- > 0;) {
@@ -126,7 +130,7 @@ struct Handle {
       sqlite3_finalize(statements[i]->stmt);
       statements.erase(statements.begin() + static_cast<long>(i));
     }
-    return statements.front().get();
+    return taken;
   }
 };
 
@@ -177,7 +181,6 @@ std::unique_ptr<Handle> OpenHandle(const std::string& path, const std::string& k
 class Query final : public DbQuery {
  public:
   Query(sqlite3* db, CachedStatement* cached) : db_(db), stmt_(cached->stmt), cached_(cached) {
-    cached_->busy = true;
     // Column names are looked up for every field of every row: keep them at hand.
     const int count = sqlite3_column_count(stmt_);
     for (int i = 0; i < count; ++i) {
@@ -386,7 +389,7 @@ class Connection final : public DbConnection {
   DbQuery* RunQuery(const char* sql) override {
     sqlite3* db = Db();
     Hook(sql);
-    CachedStatement* cached = handle_->Prepare(sql);
+    CachedStatement* cached = handle_->Take(sql);
     const int rc = sqlite3_step(cached->stmt);
     if (rc == SQLITE_ROW) return new Query(db, cached);
     Release(cached);
@@ -398,8 +401,7 @@ class Connection final : public DbConnection {
                     int* rowIds) override {
     sqlite3* db = Db();
     Hook(sql);
-    CachedStatement* cached = handle_->Prepare(sql);
-    cached->busy = true;
+    CachedStatement* cached = handle_->Take(sql);
     std::unique_ptr<CachedStatement, void (*)(CachedStatement*)> guard(cached, Release);
     sqlite3_stmt* stmt = cached->stmt;
     int changed = 0;

@@ -193,6 +193,20 @@ TEST_F(DatabaseComponent, ReusedStatementsBehaveAsFreshOnes) {
   const char* const last[] = {"4", "d"};
   EXPECT_EQ(db->RunForEachRow(insert, last, 2, 1, nullptr), 1);
 
+  // More texts read at once than are kept: each read keeps its own statement.
+  std::vector<DbQuery*> reading;
+  for (int i = 0; i < 20; ++i) {
+    const std::string sql = "select " + std::to_string(100 + i) + ", name from t order by ID;";
+    reading.push_back(db->RunQuery(sql.c_str()));
+    ASSERT_NE(reading.back(), nullptr);
+  }
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(atoi(reading[i]->FieldText(0)), 100 + i);
+    reading[i]->Advance();
+    EXPECT_STREQ(reading[i]->FieldText(1), "b");
+    db->FreeQuery(reading[i]);
+  }
+
   // A query still open when its connection goes back to the pool stays readable, and freeing
   // it afterwards is safe.
   DbQuery* open = db->RunQuery(select);
