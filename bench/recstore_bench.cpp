@@ -106,7 +106,6 @@ void Populate(long count) {
   populated = count;
 }
 
-
 long counter = 0;
 
 void BM_Add_OperaterData(benchmark::State& state) {

@@ -468,8 +468,7 @@ bool Trail::Revised(const TestRecord& before, const TestRecord& after) {
 }
 
 void Trail::Write() {
-  if (!kTrailWritten) rows_.clear();
-  if (rows_.empty()) return;
+  if (rows_.empty()) return;  // also always in the baseline build: Push keeps nothing
   if (!headRead_) {
     // The chain goes on after the highest Seq ever written, from the last row there is: rows
     // removed behind the trail's back leave a gap the verification finds, however many rows
@@ -490,7 +489,7 @@ void Trail::Write() {
     }
     headRead_ = true;
   }
-  std::vector<std::string> numbers;  // Seq and RecordID of the rows of one run, as texts
+  std::vector<std::string> numbers;  // the Seq of each row of one run, as text
   std::vector<const char*> texts;
   for (size_t first = 0; first < rows_.size(); first += kRowsPerRun) {
     const size_t end = std::min(rows_.size(), first + kRowsPerRun);

@@ -103,7 +103,8 @@ class RowHasher {
 };
 
 // Creates the audit tables when missing, in a write transaction of its own; a database that
-// already holds records gains one "existing" row per record.
+// already holds records gains one "existing" row per record. A trail kept as earlier versions
+// kept it (a head table, an index on AuditTable) is brought to the present layout.
 void EnsureTables(DbConnection* db);
 
 // The change of one operation and its audit rows as one unit inside the operation's write
